@@ -1,0 +1,93 @@
+#include "cmdline/arguments.h"
+
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr unsigned kModulePathBufferSize = 261;
+
+unsigned char ByteAt(const char* position) { return static_cast<unsigned char>(*position); }
+
+bool IsWhitespace(const char* position) {
+  return ByteAt(position) >= 0x01 && ByteAt(position) <= 0x20;
+}
+
+// Walks one argument from `position`, calling take(begin, end) for every
+// character that belongs to it (quotes excluded), and returns where it stopped.
+// Measuring and copying both go through here so they cannot disagree.
+template <class Take>
+const char* WalkArgument(const char* position, Take take) {
+  while (ByteAt(position) > 0x20) {
+    if (*position == kQuote) {
+      position = platform::CharNextA(position);
+      while (*position != '\0' && *position != kQuote) {
+        const char* next = platform::CharNextA(position);
+        take(position, next);
+        position = next;
+      }
+      if (*position == kQuote) position = platform::CharNextA(position);
+    } else {
+      const char* next = platform::CharNextA(position);
+      take(position, next);
+      position = next;
+    }
+  }
+  return position;
+}
+
+const char* SkipToArgument(const char* position) {
+  for (;;) {
+    while (*position != '\0' && IsWhitespace(position)) position = platform::CharNextA(position);
+    if (position[0] != kQuote || position[1] != kQuote) return position;
+    position += 2;
+  }
+}
+
+}  // namespace
+
+ArgumentRead NextArgument(const char* position) {
+  const char* start = SkipToArgument(position);
+
+  std::size_t length = 0;
+  WalkArgument(start, [&](const char* begin, const char* end) { length += end - begin; });
+
+  Text argument(length, '\0');
+  char* out = &argument[0];
+  const char* stop = WalkArgument(start, [&](const char* begin, const char* end) {
+    while (begin != end) *out++ = *begin++;
+  });
+  return {std::move(argument), stop};
+}
+
+int ArgumentCount() {
+  const char* position = NextArgument(platform::GetCommandLineA()).stop;
+  int count = 0;
+  for (;;) {
+    ArgumentRead read = NextArgument(position);
+    if (read.argument.empty()) return count;
+    ++count;
+    position = read.stop;
+  }
+}
+
+Text ArgumentAt(int index) {
+  if (index == 0) {
+    char buffer[kModulePathBufferSize];
+    unsigned written = platform::GetModuleFileNameA(nullptr, buffer, kModulePathBufferSize);
+    return Text(buffer, written);
+  }
+  // A negative index never comes down to 0; answering at once also keeps the
+  // count from running below INT_MIN.
+  if (index < 0) return Text();
+  const char* position = platform::GetCommandLineA();
+  for (;;) {
+    ArgumentRead read = NextArgument(position);
+    if (index == 0) return std::move(read.argument);
+    if (read.argument.empty()) return Text();
+    --index;
+    position = read.stop;
+  }
+}

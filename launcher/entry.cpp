@@ -1,0 +1,10 @@
+// The process entry. The executable carries no C runtime start-up: this is the
+// first code of ours that runs, under the name the linker looks for in a GUI
+// program, and it never returns.
+#include "launcher/launch.h"
+
+// Windows enters with the stack aligned to 4 bytes on x86; realign it for the
+// code the compiler generates below.
+extern "C" __attribute__((force_align_arg_pointer)) void WinMainCRTStartup() {
+  LauncherMain();
+}

@@ -1,0 +1,62 @@
+// What the executable would otherwise take from the C and C++ runtimes, which it
+// does not link: the memory primitives the compiler calls, and libstdc++'s
+// error hooks. The string code only reaches those on a length beyond memory,
+// so they end the process as running out of memory does.
+#include <cstddef>
+
+#include "platform/text.h"
+
+// The compiler would turn these loops back into calls to themselves.
+#pragma GCC optimize("no-tree-loop-distribute-patterns")
+
+extern "C" {
+
+void* memcpy(void* destination, const void* source, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(destination);
+  auto* in = static_cast<const unsigned char*>(source);
+  while (size--) *out++ = *in++;
+  return destination;
+}
+
+void* memmove(void* destination, const void* source, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(destination);
+  auto* in = static_cast<const unsigned char*>(source);
+  if (out < in) {
+    while (size--) *out++ = *in++;
+  } else {
+    while (size--) out[size] = in[size];
+  }
+  return destination;
+}
+
+void* memset(void* destination, int value, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(destination);
+  while (size--) *out++ = static_cast<unsigned char>(value);
+  return destination;
+}
+
+int memcmp(const void* left, const void* right, std::size_t size) {
+  auto* a = static_cast<const unsigned char*>(left);
+  auto* b = static_cast<const unsigned char*>(right);
+  for (; size; --size, ++a, ++b) {
+    if (*a != *b) return *a - *b;
+  }
+  return 0;
+}
+
+std::size_t strlen(const char* text) {
+  const char* end = text;
+  while (*end) ++end;
+  return end - text;
+}
+
+}  // extern "C"
+
+namespace std {
+
+void __throw_length_error(const char*) { platform::OutOfMemory(); }
+void __throw_logic_error(const char*) { platform::OutOfMemory(); }
+void __throw_out_of_range_fmt(const char*, ...) { platform::OutOfMemory(); }
+void __throw_bad_alloc() { platform::OutOfMemory(); }
+
+}  // namespace std

@@ -1,0 +1,42 @@
+// Text: a counted 8-bit string in the process's ANSI code page, held on the
+// process heap. Going through the platform's heap keeps the C++ runtime's
+// allocator, and with it most of the runtime, out of the executable.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// The exit code of a process that ran out of memory (ERROR_NOT_ENOUGH_MEMORY):
+// it launched nothing, so it must not say 0.
+constexpr unsigned kOutOfMemoryExitCode = 8;
+
+[[noreturn]] void OutOfMemory();
+
+template <class T>
+struct HeapAllocator {
+  using value_type = T;
+
+  HeapAllocator() = default;
+  template <class U>
+  HeapAllocator(const HeapAllocator<U>&) {}
+
+  T* allocate(std::size_t count) {
+    if (count > std::size_t(-1) / sizeof(T)) OutOfMemory();
+    void* block = HeapAlloc(count * sizeof(T));
+    if (!block) OutOfMemory();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) { HeapFree(block); }
+
+  // One process heap: any allocator frees what any other allocated.
+  friend bool operator==(HeapAllocator, HeapAllocator) { return true; }
+  friend bool operator!=(HeapAllocator, HeapAllocator) { return false; }
+};
+
+}  // namespace platform
+
+using Text = std::basic_string<char, std::char_traits<char>, platform::HeapAllocator<char>>;

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test; the last line sums them up.
+#   ./test.sh
+set -uo pipefail
+cd "$(dirname "$0")"
+
+tools/install-deps.sh || exit 1
+
+passed=0
+failed=0
+broken=()
+
+# Runs one CTest preset after building it, and adds its counts to the totals.
+run_preset() {
+  local preset=$1 log
+  echo "== $preset"
+  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; }; then
+    broken+=("$preset (build)")
+    return
+  fi
+  log=$(mktemp)
+  ctest --preset "$preset" 2>&1 | tee "$log"
+  local total failures
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  failures=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -z "$total" ]; then
+    broken+=("$preset (no tests ran)")
+    return
+  fi
+  passed=$((passed + total - failures))
+  failed=$((failed + failures))
+  [ "$failures" = 0 ] || broken+=("$preset")
+}
+
+run_preset host
+run_preset x86
+
+echo
+[ ${#broken[@]} = 0 ] || echo "failing: ${broken[*]}"
+echo "$passed passed, $failed failed"
+[ ${#broken[@]} = 0 ]

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks the outward form of the 32-bit release: an i386 GUI program that
+# imports only from DLLs every Windows has, holding one resource besides its
+# image (the MAINICON group, with one 32x32 image in 256 colours), within its
+# size budget.
+#   check_form.sh EXE
+set -uo pipefail
+exe=$1
+budget=8192
+objdump=i686-w64-mingw32-objdump
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+headers=$("$objdump" -p "$exe") || { echo "FAIL: $exe is not a PE image"; exit 1; }
+
+grep -q 'file format pei-i386' <<<"$headers" || fail "not a 32-bit x86 image"
+grep -qE '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not of the GUI subsystem"
+
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+for dll in $imports; do
+  case $dll in
+    kernel32.dll | user32.dll | shell32.dll | msvcrt.dll) ;;
+    *) fail "imports $dll, which Windows does not ship" ;;
+  esac
+done
+[ "$imports" = "kernel32.dll shell32.dll user32.dll " ] || echo "note: imports $imports"
+
+resources=$(wrestool -l "$exe" | sed 's/ offset=0x[0-9a-f]*//')
+expected_resources="--type=3 --name=1 --language=1033 [type=icon size=2216]
+--type=14 --name='MAINICON' --language=1033 [type=group_icon size=20]"
+[ "$resources" = "$expected_resources" ] ||
+  fail "resources are not exactly the one icon group MAINICON:"$'\n'"$resources"
+
+icon=$(mktemp)
+trap 'rm -f "$icon"' EXIT
+wrestool -x --type=group_icon --name=MAINICON "$exe" >"$icon" 2>/dev/null
+images=$(icotool -l "$icon" 2>&1)
+[ "$images" = "--icon --index=1 --width=32 --height=32 --bit-depth=8 --palette-size=256" ] ||
+  fail "MAINICON is not one 32x32 image in 256 colours: $images"
+
+size=$(stat -c %s "$exe")
+[ "$size" -le "$budget" ] || fail "$size bytes, over the budget of $budget"
+echo "$exe: $size bytes of $budget; imports: $imports"
+
+[ "$failures" = 0 ]

@@ -1,0 +1,50 @@
+// Stands in for hl.exe: records, byte for byte and hex-encoded, the command line
+// it was started with and its working directory, in hl-received.txt beside
+// itself. The record is written under another name and renamed, so whoever
+// waits for it never reads half of one.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+std::string OwnFolder() {
+  char path[MAX_PATH * 4];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string folder(path, length);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string WorkingDirectory() {
+  char path[MAX_PATH * 4];
+  DWORD length = GetCurrentDirectoryA(sizeof path, path);
+  return std::string(path, length);
+}
+
+}  // namespace
+
+int main() {
+  const std::string record = "command-line " + Hex(GetCommandLineA()) + "\n" +
+                             "working-directory " + Hex(WorkingDirectory()) + "\n";
+  const std::string folder = OwnFolder();
+  const std::string partial = folder + "hl-received.tmp";
+  const std::string done = folder + "hl-received.txt";
+  HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+  CloseHandle(file);
+  if (!wrote || written != record.size()) return 1;
+  return MoveFileExA(partial.c_str(), done.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}
