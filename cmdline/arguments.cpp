@@ -15,25 +15,23 @@ bool IsWhitespace(const char* position) {
   return ByteAt(position) >= 0x01 && ByteAt(position) <= 0x20;
 }
 
-// Walks one argument from `position`, calling take(begin, end) for every
-// character that belongs to it (quotes excluded), and returns where it stopped.
-// Measuring and copying both go through here so they cannot disagree.
-template <class Take>
-const char* WalkArgument(const char* position, Take take) {
-  while (ByteAt(position) > 0x20) {
+// Walks one argument from `position` and returns where it stopped. Every byte
+// of every character that belongs to it (quotes excluded) is counted and, when
+// `out` is given, copied there. Measuring and copying take this same walk, so
+// they cannot disagree.
+const char* WalkArgument(const char* position, std::size_t& length, char* out) {
+  bool quoted = false;
+  while (*position != '\0' && (quoted || ByteAt(position) > 0x20)) {
+    const char* next = platform::CharNextA(position);
     if (*position == kQuote) {
-      position = platform::CharNextA(position);
-      while (*position != '\0' && *position != kQuote) {
-        const char* next = platform::CharNextA(position);
-        take(position, next);
-        position = next;
-      }
-      if (*position == kQuote) position = platform::CharNextA(position);
+      quoted = !quoted;
     } else {
-      const char* next = platform::CharNextA(position);
-      take(position, next);
-      position = next;
+      for (const char* byte = position; byte != next; ++byte) {
+        if (out) out[length] = *byte;
+        ++length;
+      }
     }
+    position = next;
   }
   return position;
 }
@@ -52,13 +50,10 @@ ArgumentRead NextArgument(const char* position) {
   const char* start = SkipToArgument(position);
 
   std::size_t length = 0;
-  WalkArgument(start, [&](const char* begin, const char* end) { length += end - begin; });
-
+  WalkArgument(start, length, nullptr);
   Text argument(length, '\0');
-  char* out = &argument[0];
-  const char* stop = WalkArgument(start, [&](const char* begin, const char* end) {
-    while (begin != end) *out++ = *begin++;
-  });
+  length = 0;
+  const char* stop = WalkArgument(start, length, &argument[0]);
   return {std::move(argument), stop};
 }
 

@@ -5,6 +5,6 @@
 
 // Windows enters with the stack aligned to 4 bytes on x86; realign it for the
 // code the compiler generates below.
-extern "C" __attribute__((force_align_arg_pointer)) void WinMainCRTStartup() {
+extern "C" __attribute__((used, force_align_arg_pointer)) void WinMainCRTStartup() {
   LauncherMain();
 }

@@ -1,13 +1,13 @@
 // What the executable would otherwise take from the C and C++ runtimes, which it
-// does not link: the memory primitives the compiler calls, and libstdc++'s
-// error hooks. The string code only reaches those on a length beyond memory,
-// so they end the process as running out of memory does.
+// does not link: the memory primitives the compiler may call, and libstdc++'s
+// error hooks. The target is built with -fno-tree-loop-distribute-patterns, so
+// the loops below are not turned back into calls to themselves. The string
+// code reaches the hooks only for a length beyond memory or a null pointer
+// given as a string, so they end the process as running out of memory does.
 #include <cstddef>
 
 #include "platform/text.h"
 
-// The compiler would turn these loops back into calls to themselves.
-#pragma GCC optimize("no-tree-loop-distribute-patterns")
 
 extern "C" {
 
