@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "tests/support/system_stepping.h"
 
 namespace standin {
 namespace {
@@ -37,6 +38,17 @@ bool IsCp932LeadByte(unsigned char byte) {
 }  // namespace
 
 void Reset() { S() = State(); }
+
+// Never steps past the NUL: on the NUL it stays, and a lead byte right before
+// the NUL steps one byte, as CharNextA does.
+const char* ModelCharNext(CodePage codePage, const char* position) {
+  if (*position == '\0') return position;
+  if (codePage == CodePage::Cp932 && IsCp932LeadByte(static_cast<unsigned char>(position[0])) &&
+      position[1] != '\0') {
+    return position + 2;
+  }
+  return position + 1;
+}
 
 void SetCommandLine(const std::string& line) {
   S().ownedLine.reset(new char[line.size() + 1]);
@@ -102,15 +114,9 @@ void HeapFree(void* block) {
   std::free(block);
 }
 
-// Never steps past the NUL: on the NUL it stays, and a lead byte right before
-// the NUL steps one byte, as CharNextA does.
 const char* CharNextA(const char* position) {
-  if (*position == '\0') return position;
-  if (S().codePage == standin::CodePage::Cp932 &&
-      standin::IsCp932LeadByte(static_cast<unsigned char>(position[0])) && position[1] != '\0') {
-    return position + 2;
-  }
-  return position + 1;
+  if (standin::CharStep system = standin::SystemCharNext(S().codePage)) return system(position);
+  return standin::ModelCharNext(S().codePage, position);
 }
 
 void ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,

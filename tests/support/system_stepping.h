@@ -1,0 +1,20 @@
+// Where the stand-in may step characters with the system's own CharNextA: on
+// Windows, when the system's code page is of the kind a test asks for, so the
+// same test table checks the real stepping there and the model elsewhere.
+#pragma once
+
+#include "tests/support/stand_in_platform.h"
+
+namespace standin {
+
+using CharStep = const char* (*)(const char* position);
+
+// The stand-in's own stepping: single-byte, or code page 932 with lead bytes
+// 0x81-0x9F and 0xE0-0xFC.
+const char* ModelCharNext(CodePage codePage, const char* position);
+
+// The system's CharNextA if it steps as `codePage` does; null if not (and
+// always null off Windows).
+CharStep SystemCharNext(CodePage codePage);
+
+}  // namespace standin

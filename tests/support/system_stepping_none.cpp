@@ -1,0 +1,7 @@
+#include "tests/support/system_stepping.h"
+
+namespace standin {
+
+CharStep SystemCharNext(CodePage) { return nullptr; }
+
+}  // namespace standin

@@ -1,0 +1,22 @@
+#include "tests/support/system_stepping.h"
+
+#include <windows.h>
+
+namespace standin {
+namespace {
+
+const char* SystemStep(const char* position) { return ::CharNextA(position); }
+
+bool SystemIsDoubleByte() {
+  CPINFO info;
+  return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
+}
+
+}  // namespace
+
+CharStep SystemCharNext(CodePage codePage) {
+  const bool matches = codePage == CodePage::Cp932 ? GetACP() == 932 : !SystemIsDoubleByte();
+  return matches ? SystemStep : nullptr;
+}
+
+}  // namespace standin
