@@ -8,7 +8,6 @@
 
 #include "platform/text.h"
 
-
 extern "C" {
 
 void* memcpy(void* destination, const void* source, std::size_t size) {

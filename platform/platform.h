@@ -20,7 +20,7 @@ void HeapFree(void* block);
 const char* CharNextA(const char* position);
 
 // shell32
-void ShellExecuteA(void* owner, const char* verb, const char* file,
-                   const char* parameters, const char* directory, int show);
+void ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
+                   const char* directory, int show);
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 namespace platform {
 
@@ -23,8 +22,8 @@ void HeapFree(void* block) { ::HeapFree(::GetProcessHeap(), 0, block); }
 
 const char* CharNextA(const char* position) { return ::CharNextA(position); }
 
-void ShellExecuteA(void* owner, const char* verb, const char* file,
-                   const char* parameters, const char* directory, int show) {
+void ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
+                   const char* directory, int show) {
   ::ShellExecuteA(static_cast<HWND>(owner), verb, file, parameters, directory, show);
 }
 

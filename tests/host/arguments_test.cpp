@@ -35,7 +35,8 @@ void ExpectArguments(const std::string& line, const Strings& expected,
 
   Strings viaNext;
   const char* position = NextArgument(platform::GetCommandLineA()).stop;
-  for (ArgumentRead read = NextArgument(position); !read.argument.empty(); read = NextArgument(position)) {
+  for (ArgumentRead read = NextArgument(position); !read.argument.empty();
+       read = NextArgument(position)) {
     viaNext.push_back(Str(read.argument));
     position = read.stop;
   }
@@ -47,9 +48,9 @@ TEST(ArgumentsTest, SplitsOnWhitespace) {
   // Runs of whitespace are one separator; trailing whitespace adds nothing.
   ExpectArguments("launch.exe   a  \t b   ", {"a", "b"});
   // Every byte from 0x01 to 0x20 separates, as a space does.
-  ExpectArguments("launch.exe a\tb\x01" "c\x1f" "d\ne\rf", {"a", "b", "c", "d", "e", "f"});
+  ExpectArguments("launch.exe a\tb\001c\037d\ne\rf", {"a", "b", "c", "d", "e", "f"});
   // 0x7F and the bytes above it are ordinary characters.
-  ExpectArguments("launch.exe a\x7f" "b \x80\xa0\xff", {"a\x7f" "b", "\x80\xa0\xff"});
+  ExpectArguments("launch.exe a\177b \x80\xa0\xff", {"a\177b", "\x80\xa0\xff"});
   // Whitespace before the program name is skipped.
   ExpectArguments(" \t launch.exe x", {"x"});
 }
@@ -114,7 +115,8 @@ TEST(ArgumentsTest, DoubleByteCharactersAreWhole) {
   // A trail byte equal to a space or a tab does not separate.
   ExpectArguments("launch.exe \x81 x\x81\ty", {"\x81 x\x81\ty"}, CodePage::Cp932);
   // ソ is 0x83 0x5C: its backslash-valued trail byte is copied with it.
-  ExpectArguments("launch.exe \x83\x5C\x83\x74\x83\x67", {"\x83\x5C\x83\x74\x83\x67"}, CodePage::Cp932);
+  ExpectArguments("launch.exe \x83\x5C\x83\x74\x83\x67", {"\x83\x5C\x83\x74\x83\x67"},
+                  CodePage::Cp932);
   // A lead byte last on the line is one byte, and reading stops at the NUL.
   ExpectArguments("launch.exe a\x83", {"a\x83"}, CodePage::Cp932);
   ExpectArguments("launch.exe \"a\x83", {"a\x83"}, CodePage::Cp932);

@@ -49,8 +49,7 @@ TEST(LauncherDirectoryTest, CutsAfterLastBackslash) {
 TEST(LauncherDirectoryTest, TrailByteBackslashDoesNotCut) {
   const std::string sofuto = "\x83\x5C\x83\x74\x83\x67";
   EXPECT_EQ(Directory("C:\\Games\\" + sofuto + ".exe", CodePage::Cp932), "C:\\Games\\");
-  EXPECT_EQ(Directory("C:\\" + sofuto + "\\launch.exe", CodePage::Cp932),
-            "C:\\" + sofuto + "\\");
+  EXPECT_EQ(Directory("C:\\" + sofuto + "\\launch.exe", CodePage::Cp932), "C:\\" + sofuto + "\\");
   EXPECT_EQ(Directory(sofuto + ".exe", CodePage::Cp932), "");
   // In a single-byte code page every 0x5C is a backslash: the cut is byte for byte.
   EXPECT_EQ(Directory("C:\\Games\\" + sofuto + ".exe"), "C:\\Games\\\x83\x5C");
@@ -76,9 +75,12 @@ TEST(LaunchParametersTest, PrefixAndForwardedArguments) {
       {"launch.exe -console", "-game tovaldrine  -console"},
       // Quotes are gone and not put back: x and y reach the game as two words.
       {"launch.exe +map \"x y\"", "-game tovaldrine  +map x y"},
-      {"C:\\Program Files\\Pack\\launch.exe -dev", "-game tovaldrine  Files\\Pack\\launch.exe -dev"},
+      {"C:\\Program Files\\Pack\\launch.exe -dev",
+       "-game tovaldrine  Files\\Pack\\launch.exe -dev"},
       // Separators of any kind become one space each.
-      {"launch.exe\ta\x01\x01" "b", "-game tovaldrine  a b"},
+      {"launch.exe\ta\x01\x01"
+       "b",
+       "-game tovaldrine  a b"},
       // Forwarding stops at the first empty argument.
       {"launch.exe a \" b", "-game tovaldrine  a  b"},
       {"launch.exe a \"", "-game tovaldrine  a"},
@@ -96,14 +98,15 @@ TEST(LaunchSequenceTest, CallsWindowsInOrderAndExitsZero) {
   standin::SetModulePath("C:\\Games\\Pack\\launch.exe");
   standin::SetCommandLine("\"C:\\Games\\Pack\\launch.exe\" +map \"x y\"");
   EXPECT_EQ(RunLauncher(), 0u);
-  EXPECT_EQ(standin::Calls(),
-            (Strings{
-                "GetModuleFileNameA(null, 261)",
-                "SetCurrentDirectoryA(\"C:\\Games\\Pack\\\")",
-                "GetCommandLineA()",
-                "ShellExecuteA(null, \"open\", \"hl.exe\", \"-game tovaldrine  +map x y\", null, 1)",
-                "ExitProcess(0)",
-            }));
+  EXPECT_EQ(
+      standin::Calls(),
+      (Strings{
+          "GetModuleFileNameA(null, 261)",
+          "SetCurrentDirectoryA(\"C:\\Games\\Pack\\\")",
+          "GetCommandLineA()",
+          "ShellExecuteA(null, \"open\", \"hl.exe\", \"-game tovaldrine  +map x y\", null, 1)",
+          "ExitProcess(0)",
+      }));
   // The sequence's strings are released before the process ends.
   EXPECT_EQ(standin::LiveBlocksAtExit(), 0);
 }
@@ -147,8 +150,9 @@ TEST(LaunchSequenceTest, OutOfMemoryEndsWithoutLaunching) {
     standin::SetCommandLine("launch.exe " + longArgument + " " + longArgument);
     standin::FailAllocationAfter(allowed);
     const unsigned code = RunLauncher();
-    const bool launched = standin::Calls().size() > 1 &&
-                          standin::Calls()[standin::Calls().size() - 2].rfind("ShellExecuteA", 0) == 0;
+    const bool launched =
+        standin::Calls().size() > 1 &&
+        standin::Calls()[standin::Calls().size() - 2].rfind("ShellExecuteA", 0) == 0;
     EXPECT_TRUE(code == 0 ? launched : code == platform::kOutOfMemoryExitCode && !launched);
   }
 }

@@ -3,9 +3,8 @@
 // and that the stand-in's model of code page 932 is the real one.
 #include "tests/support/system_stepping.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "tests/support/system_stepping.h"
-
 #include <windows.h>
+
+#include "tests/support/system_stepping.h"
 
 namespace standin {
 namespace {
