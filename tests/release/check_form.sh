@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the outward form of the 32-bit release: an i386 GUI program that
-# imports only from DLLs every Windows has, holding one resource besides its
+# imports only from DLLs every Windows has, and from them only what it uses, holding one resource besides its
 # image (the MAINICON group, with one 32x32 image in 256 colours), within its
 # size budget.
 #   check_form.sh EXE
@@ -27,7 +27,14 @@ for dll in $imports; do
     *) fail "imports $dll, which Windows does not ship" ;;
   esac
 done
-[ "$imports" = "kernel32.dll shell32.dll user32.dll " ] || echo "note: imports $imports"
+# Exactly the calls the launch sequence makes: nothing that opens a window,
+# shows a message, starts COM or waits.
+functions=$(awk '/DLL Name:/ {dll = tolower($3)} /^\t[0-9a-f]+\t +[0-9]+  / {print dll "!" $3}' <<<"$headers" |
+  sort | tr '\n' ' ')
+expected_functions="kernel32.dll!ExitProcess kernel32.dll!GetCommandLineA kernel32.dll!GetModuleFileNameA \
+kernel32.dll!GetProcessHeap kernel32.dll!HeapAlloc kernel32.dll!HeapFree kernel32.dll!SetCurrentDirectoryA \
+shell32.dll!ShellExecuteA user32.dll!CharNextA "
+[ "$functions" = "$expected_functions" ] || fail "imports other functions than expected: $functions"
 
 resources=$(wrestool -l "$exe" | sed 's/ offset=0x[0-9a-f]*//')
 expected_resources="--type=3 --name=1 --language=1033 [type=icon size=2216]
