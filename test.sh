@@ -35,6 +35,7 @@ run_preset() {
 
 run_preset host
 run_preset x86
+run_preset sanitize
 
 echo
 [ ${#broken[@]} = 0 ] || echo "failing: ${broken[*]}"
