@@ -36,6 +36,7 @@ run_preset() {
 run_preset host
 run_preset x86
 run_preset sanitize
+run_preset fuzz
 
 echo
 [ ${#broken[@]} = 0 ] || echo "failing: ${broken[*]}"
