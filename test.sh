@@ -33,9 +33,20 @@ run_preset() {
   [ "$failures" = 0 ] || broken+=("$preset")
 }
 
+# Builds the benchmark and runs it once, briefly. Its figures are for reading;
+# only a failure to build or to run it counts.
+run_benchmark() {
+  echo "== bench"
+  { cmake --preset bench >/dev/null && cmake --build --preset bench &&
+    build/bench/bench/bench_parameters --benchmark_min_time=0.05; } || broken+=("bench")
+}
+
 run_preset host
 run_preset x86
 run_preset x64
+run_preset sanitize
+run_preset fuzz
+run_benchmark
 
 echo
 [ ${#broken[@]} = 0 ] || echo "failing: ${broken[*]}"

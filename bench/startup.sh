@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Times, under 64-bit Wine, how long the x86-64 launcher runs against the floor
+# (bench/floor.cpp: the shell call and the exit, nothing else), side by side in
+# one hyperfine run. Each run opens the stand-in hl.exe in a sample game folder;
+# between runs, untimed, the game of the last run is let finish. Prints the
+# launcher's time over the floor's, by median and by mean. A measurement, not a
+# test; Wine's process start is noisy, so prefer many runs.
+#   bench/startup.sh [RUNS]   RUNS of each program, 60 by default
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-60}
+
+tools/install-deps.sh >/dev/null
+tools/build-release.sh >/dev/null  # the x64 preset also builds floor.exe and hl.exe
+
+work=$(mktemp -d)
+game=$work/game
+mkdir "$game"
+cp dist/x64/tovaldrine.exe build/x64/bench/floor.exe build/x64/tests/wine/hl.exe "$game/"
+
+source tools/wine-env.sh
+echo "making a Wine prefix in $work/prefix"
+wine_prefix "$work/prefix"
+# One wineserver for every run, so that a run times the start of a process and
+# not that of the server.
+"$WINESERVER" -p
+trap '"$WINESERVER" -k || true; "$WINESERVER" -w; rm -rf "$work"' EXIT
+
+# Before each run: wait (5 s at most) for the game that the last run opened to
+# write its record, give it time to exit, then clear the record.
+cat >"$work/settle" <<EOF
+#!/bin/sh
+if [ -e "$work/ran" ]; then
+  for _ in \$(seq 500); do [ -e hl-received.txt ] && break; sleep 0.01; done
+  sleep 0.1
+fi
+rm -f hl-received.txt
+touch "$work/ran"
+EOF
+chmod +x "$work/settle"
+
+# The floor opens a bare hl.exe from the working directory, so both start there.
+# hyperfine runs one command after the other, and the machine drifts over a
+# run, so the order is launcher, floor, floor, launcher and each program's runs
+# are pooled.
+cd "$game"
+launcher="$WINE $game/tovaldrine.exe"
+floor="$WINE $game/floor.exe"
+hyperfine -N --warmup 3 --runs "$((runs / 2))" --prepare "$work/settle" \
+  --export-json "$work/times.json" \
+  -n launcher "$launcher" -n floor "$floor" -n "floor again" "$floor" -n "launcher again" "$launcher"
+
+python3 - "$work/times.json" <<'PY'
+import json, statistics, sys
+times = {"launcher": [], "floor": []}
+for result in json.load(open(sys.argv[1]))["results"]:
+    times[result["command"].split()[0]] += result["times"]
+for name, statistic in (("median", statistics.median), ("mean", statistics.mean)):
+    launcher, floor = statistic(times["launcher"]), statistic(times["floor"])
+    print("%-6s launcher %6.1f ms, floor %6.1f ms: launcher/floor = %.2f"
+          % (name, launcher * 1e3, floor * 1e3, launcher / floor))
+PY
