@@ -6,17 +6,9 @@
 
 #include <string>
 
-namespace {
+#include "tests/wine/hex.h"
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
+namespace {
 
 std::string OwnFolder() {
   char path[MAX_PATH * 4];
