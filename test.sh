@@ -35,6 +35,8 @@ run_preset() {
 
 run_preset host
 run_preset x86
+# The Wine tests take the random trial's expectation from the host build.
+run_preset x64
 
 echo
 [ ${#broken[@]} = 0 ] || echo "failing: ${broken[*]}"
