@@ -34,7 +34,10 @@ LONGEST_LINE = 32766
 RECORD = "hl-received.txt"
 DEFAULT_SEED = 20240611
 DEFAULT_COUNT = 300
-STARTER_TIMEOUT_S = 240
+# Each run takes well under a minute; on a launcher that starts no game every
+# case waits out its wait, and the run is cut short here instead, so that
+# both runs end within CTest's timeout.
+STARTER_TIMEOUT_S = 120
 
 
 @dataclass(frozen=True)
@@ -301,8 +304,6 @@ def compare(label, expected, received):
 
 def check(case, code_page, result):
     """The lines that describe how the case failed; none when it passed."""
-    if result is None:
-        return ["  no result: the starter stopped before this case"]
     if "error" in result.fields:
         return [f"  the launcher could not be started: {result.text}"]
     problems = []
@@ -376,8 +377,14 @@ def main():
             print(f"FAIL: Wine ran in code page {acp}, not {code_page.acp}, under LC_ALL={code_page.locale}"
                   " (tools/install-deps.sh generates the locale)")
             failures += 1
+        unrun = [case.name for case in cases if case.name not in results]
+        if unrun:
+            print(f"FAIL: the starter stopped before {len(unrun)} cases, from {unrun[0]} on")
+            failures += 1
         for case in cases:
-            problems = check(case, code_page, results.get(case.name))
+            if case.name not in results:
+                continue
+            problems = check(case, code_page, results[case.name])
             ran += 1
             if problems:
                 failures += 1
