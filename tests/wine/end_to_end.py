@@ -38,6 +38,10 @@ DEFAULT_COUNT = 300
 # case waits out its wait, and the run is cut short here instead, so that
 # both runs end within CTest's timeout.
 STARTER_TIMEOUT_S = 120
+# Wine now and then fails to start a process (CreateProcessA answers
+# ERROR_INTERNAL_ERROR, about once in ten thousand starts). A case that started
+# no game runs once more, when there are this few of them; more is no accident.
+MOST_RUN_AGAIN = 5
 
 
 @dataclass(frozen=True)
@@ -259,11 +263,11 @@ def cases_file(cases, code_page):
     return b"\n".join(out) + b"\n"
 
 
-def run_starter(args, code_page, cases):
+def run_starter(args, code_page, cases, run="first"):
     """Runs the starter once over the cases; the code page Wine ran in and
     each case's result fields, by name."""
-    cases_path = os.path.join(args.work, f"cases-{code_page.name}.txt")
-    results_path = os.path.join(args.work, f"results-{code_page.name}.txt")
+    cases_path = os.path.join(args.work, f"cases-{code_page.name}-{run}.txt")
+    results_path = os.path.join(args.work, f"results-{code_page.name}-{run}.txt")
     with open(cases_path, "wb") as out:
         out.write(cases_file(cases, code_page))
     env = dict(os.environ, LC_ALL=code_page.locale)
@@ -300,6 +304,13 @@ def compare(label, expected, received):
             f"                 hex: {expected.hex()}",
             f"    received ({len(received)} bytes): {shown(received)}",
             f"                 hex: {received.hex()}"]
+
+
+def started_nothing(case, result):
+    """Whether the case failed before any game could start."""
+    fields = result.fields
+    return ("error" in fields or fields.get("exit-code") == "timeout"
+            or (case.parameters is not None and "command-line" not in fields))
 
 
 def check(case, code_page, result):
@@ -377,6 +388,13 @@ def main():
             print(f"FAIL: Wine ran in code page {acp}, not {code_page.acp}, under LC_ALL={code_page.locale}"
                   " (tools/install-deps.sh generates the locale)")
             failures += 1
+        again = [case for case in cases if case.name in results and started_nothing(case, results[case.name])]
+        if 0 < len(again) <= MOST_RUN_AGAIN:
+            _, second = run_starter(args, code_page, again, "again")
+            for case in again:
+                if case.name in second and not check(case, code_page, second[case.name]):
+                    print(f"note: {case.name} passed at the second try; the first: {results[case.name].text}")
+                    results[case.name] = second[case.name]
         unrun = [case.name for case in cases if case.name not in results]
         if unrun:
             print(f"FAIL: the starter stopped before {len(unrun)} cases, from {unrun[0]} on")

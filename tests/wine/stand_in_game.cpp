@@ -1,7 +1,9 @@
 // Stands in for hl.exe: records, byte for byte and hex-encoded, the command line
 // it was started with and its working directory, in hl-received.txt beside
 // itself. The record is written under another name and renamed, so whoever
-// waits for it never reads half of one.
+// waits for it never reads half of one. Started for a case of the starter, it
+// also records that case's tag, which reaches it through the launcher's
+// environment.
 #include <windows.h>
 
 #include <string>
@@ -23,11 +25,19 @@ std::string WorkingDirectory() {
   return std::string(path, length);
 }
 
+// The starter's tag for the case, or "" outside the starter.
+std::string CaseTag() {
+  char tag[256];
+  DWORD length = GetEnvironmentVariableA("TOVALDRINE_TEST_CASE", tag, sizeof tag);
+  return length < sizeof tag ? std::string(tag, length) : std::string();
+}
+
 }  // namespace
 
 int main() {
-  const std::string record = "command-line " + Hex(GetCommandLineA()) + "\n" +
-                             "working-directory " + Hex(WorkingDirectory()) + "\n";
+  std::string record = "command-line " + Hex(GetCommandLineA()) + "\n" +
+                       "working-directory " + Hex(WorkingDirectory()) + "\n";
+  if (!CaseTag().empty()) record += "case " + Hex(CaseTag()) + "\n";
   const std::string folder = OwnFolder();
   const std::string partial = folder + "hl-received.tmp";
   const std::string done = folder + "hl-received.txt";

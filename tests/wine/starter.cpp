@@ -20,7 +20,10 @@
 // The first four hold for every case after them until they are set again.
 // Paths are in the ANSI code page. The started program is awaited for ten
 // seconds at most, then ended. Then the record is awaited in the game folder,
-// read and removed, so that the next case starts clean.
+// read and removed. Each case has its own tag in the environment variable
+// TOVALDRINE_TEST_CASE, which the launcher hands on to the game and the game
+// records: a record that comes too late for its case is thrown away, not taken
+// for the next case's.
 //
 // RESULTS is written anew, each result as soon as it is known: first
 // "code-page N" (the ANSI code page, GetACP), then one line per case:
@@ -56,6 +59,7 @@ namespace {
 
 constexpr DWORD kProgramWaitMs = 10000;
 constexpr DWORD kPollMs = 10;
+constexpr char kCaseVariable[] = "TOVALDRINE_TEST_CASE";
 
 struct Settings {
   std::string application;
@@ -83,25 +87,41 @@ std::string InFolder(const std::string& folder, const char* name) {
   return folder + (hasSeparator ? "" : "\\") + name;
 }
 
-// The stand-in game's record, as "key hex" pairs on one line; empty when it
-// did not come in time.
-std::string AwaitRecord(const Settings& settings) {
+// The record of the game started for `tag`, without its tag, as "key hex"
+// pairs on one line; empty when it did not come in time. Records are moved
+// aside before they are read, so that one coming in meanwhile is not lost.
+std::string AwaitRecord(const Settings& settings, const std::string& tag) {
   const std::string record = InFolder(settings.game, "hl-received.txt");
+  const std::string taken = InFolder(settings.game, "hl-received.taken");
+  const std::string tagLine = "case " + Hex(tag);
   const DWORD start = GetTickCount();
-  std::string content;
-  for (;;) {
-    if (ReadFileBytes(record, &content)) break;
-    if (GetTickCount() - start >= settings.waitMs) return "";
-    Sleep(kPollMs);
+  while (GetTickCount() - start < settings.waitMs) {
+    std::string content;
+    if (!MoveFileExA(record.c_str(), taken.c_str(), MOVEFILE_REPLACE_EXISTING) ||
+        !ReadFileBytes(taken, &content)) {
+      Sleep(kPollMs);
+      continue;
+    }
+    DeleteFileA(taken.c_str());
+    std::string fields;
+    bool ours = false;
+    std::istringstream lines(content);
+    for (std::string line; std::getline(lines, line);) {
+      if (line == tagLine) {
+        ours = true;
+      } else if (!line.empty()) {
+        fields += (fields.empty() ? "" : " ") + line;
+      }
+    }
+    if (ours) return fields;
   }
-  DeleteFileA(record.c_str());
-  std::string fields;
-  std::istringstream words(content);
-  for (std::string word; words >> word;) fields += (fields.empty() ? "" : " ") + word;
-  return fields;
+  return "";
 }
 
 std::string RunCase(const Settings& settings, const std::string& name, const std::string& line) {
+  static unsigned caseNumber = 0;
+  const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++caseNumber);
+  SetEnvironmentVariableA(kCaseVariable, tag.c_str());
   const std::string head = "result " + name + " ";
   std::vector<char> commandLine(line.begin(), line.end());
   commandLine.push_back('\0');
@@ -124,7 +144,7 @@ std::string RunCase(const Settings& settings, const std::string& name, const std
     TerminateProcess(process.hProcess, 1);
   }
   CloseHandle(process.hProcess);
-  const std::string record = AwaitRecord(settings);
+  const std::string record = AwaitRecord(settings, tag);
   return head + "exit-code " + exitCode + " " + (record.empty() ? "game not-started" : record);
 }
 
