@@ -149,7 +149,7 @@ def table(layout, code_page):
         ]
 
     controls = bytes(range(1, 0x21))
-    letters = bytes(range(ord("a"), ord("a") + len(controls) + 1))
+    letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ"[:len(controls) + 1]
     separated = b"".join(letters[i:i + 1] + controls[i:i + 1] for i in range(len(controls))) + letters[-1:]
     spaced = os.path.join(layout.spaced, "tovaldrine.exe")
     spaced_unquoted = windows_path(spaced, code_page)
@@ -173,14 +173,14 @@ def table(layout, code_page):
         case("separators-inside-quotes", program + b' "a\tb\x01c\x1fd"', b" a\tb\x01c\x1fd"),
         case("high-bytes", program + b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100)),
              b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100))),
-        # Only C:\...\Game is the program name; the folder comes from the module path.
+        # Only Z:\...\Game is the program name; the folder comes from the module path.
         case("unquoted-path-with-space", spaced_unquoted + b" -dev",
              b" " + spaced_unquoted.split(b" ", 1)[1] + b" -dev", launcher=spaced),
         case("game-folder-with-spaces", quoted(spaced, code_page) + b" -console", b" -console", launcher=spaced),
         case("bare-program-name", b"tovaldrine.exe -console", b" -console"),
         case("started-from-own-folder", program + b" -console", b" -console", directory=layout.game),
         # No game where the launcher stands: it still ends with 0, at once, and
-        # the decoy where it was started from stays where it is.
+        # the decoy in the folder it was started from is not started either.
         case("no-game", quoted(os.path.join(layout.no_game, "tovaldrine.exe"), code_page) + b" -console",
              None, launcher=os.path.join(layout.no_game, "tovaldrine.exe"), watch=elsewhere, wait_ms=1500),
         case("longest-line", long_line, long_line[len(program):]),
@@ -194,8 +194,8 @@ ASCII_PIECES = [b" ", b" ", b"  ", b"\t", b'"', b'"', b'""', b"\\", b'\\"', b'"\
 
 
 def double_byte_characters():
-    """Code page 932 characters that survive the trip through Unicode, with
-    trail bytes 0x5C and 0x7C over-represented."""
+    """The code page 932 characters that survive the trip through Unicode and
+    back: only those reach the launcher as they were sent."""
     chosen = []
     for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xEB)) + list(range(0xFA, 0xFD)):
         for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
