@@ -43,6 +43,7 @@ run_benchmark() {
 
 run_preset host
 run_preset x86
+# The Wine tests take the random trial's expectation from the host build.
 run_preset x64
 run_preset sanitize
 run_preset fuzz

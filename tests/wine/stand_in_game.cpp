@@ -1,22 +1,16 @@
 // Stands in for hl.exe: records, byte for byte and hex-encoded, the command line
 // it was started with and its working directory, in hl-received.txt beside
 // itself. The record is written under another name and renamed, so whoever
-// waits for it never reads half of one.
+// waits for it never reads half of one. Started for a case of the starter, it
+// also records that case's tag, which reaches it through the launcher's
+// environment.
 #include <windows.h>
 
 #include <string>
 
-namespace {
+#include "tests/wine/hex.h"
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
+namespace {
 
 std::string OwnFolder() {
   char path[MAX_PATH * 4];
@@ -31,11 +25,19 @@ std::string WorkingDirectory() {
   return std::string(path, length);
 }
 
+// The starter's tag for the case, or "" outside the starter.
+std::string CaseTag() {
+  char tag[256];
+  DWORD length = GetEnvironmentVariableA("TOVALDRINE_TEST_CASE", tag, sizeof tag);
+  return length < sizeof tag ? std::string(tag, length) : std::string();
+}
+
 }  // namespace
 
 int main() {
-  const std::string record = "command-line " + Hex(GetCommandLineA()) + "\n" +
-                             "working-directory " + Hex(WorkingDirectory()) + "\n";
+  std::string record = "command-line " + Hex(GetCommandLineA()) + "\n" +
+                       "working-directory " + Hex(WorkingDirectory()) + "\n";
+  if (!CaseTag().empty()) record += "case " + Hex(CaseTag()) + "\n";
   const std::string folder = OwnFolder();
   const std::string partial = folder + "hl-received.tmp";
   const std::string done = folder + "hl-received.txt";
