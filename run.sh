@@ -41,5 +41,5 @@ for line in open(sys.argv[1]):
     key, value = line.split()
     text = bytes.fromhex(value).decode("latin-1")
     shown = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in text)
-    print("  %s %s" % (labels[key], shown))
+    print("  %s %s" % (labels.get(key, key + ":"), shown))
 PY

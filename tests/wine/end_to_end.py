@@ -27,7 +27,8 @@ from typing import Optional
 
 PARAMETER_PREFIX = b"-game tovaldrine "
 # Wine's shell starts a program it found by its bare name with the name quoted
-# and one space before the parameters.
+# and one space before the parameters; now and then (about one start in a few
+# hundred here) it names the program by the full path it found instead.
 GAME_COMMAND_PREFIX = b'"hl.exe" '
 # CreateProcessA takes at most 32,767 characters with the NUL.
 LONGEST_LINE = 32766
@@ -329,8 +330,10 @@ def check(case, code_page, result):
     if "command-line" not in result:
         problems.append(f"  the game did not start in {shown(windows_path(case.folder(), code_page))}")
         return problems
-    problems += compare("the game's command line", GAME_COMMAND_PREFIX + case.parameters,
-                        bytes.fromhex(result["command-line"]))
+    received = bytes.fromhex(result["command-line"])
+    full_path = quoted(os.path.join(case.folder(), "hl.exe"), code_page) + b" "
+    program = full_path if received.startswith(full_path) else GAME_COMMAND_PREFIX
+    problems += compare("the game's command line", program + case.parameters, received)
     problems += compare("the game's working directory", windows_path(case.folder(), code_page),
                         bytes.fromhex(result["working-directory"]))
     return problems
