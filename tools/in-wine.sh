@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Runs one Windows program under 64-bit Wine in a fresh prefix with the given
-# locale (C.UTF-8 gives code page 1252, ja_JP.UTF-8 code page 932), and exits
-# with the program's exit code.
-#   in-wine.sh LOCALE PROGRAM [ARGS...]
+# Runs one Windows program under 64-bit Wine in a fresh prefix and exits with
+# the program's exit code: the emulator through which CTest runs the x86-64
+# build's tests. Wine takes the ANSI code page from the locale: LC_ALL=C.UTF-8
+# (or none) gives code page 1252, LC_ALL=ja_JP.UTF-8 code page 932.
+#   in-wine.sh PROGRAM [ARGS...]
 set -uo pipefail
-locale=$1
-shift
 source "$(dirname "$0")/wine-env.sh"
 prefix=$(mktemp -d)
 trap '"$WINESERVER" -k 2>/dev/null; rm -rf "$prefix"' EXIT
 wine_prefix "$prefix"
-LC_ALL=$locale "$WINE" "$@"
+"$WINE" "$@"
