@@ -10,7 +10,8 @@ constexpr char kShellVerb[] = "open";
 constexpr char kGameExecutable[] = "hl.exe";
 constexpr int kShowNormal = 1;  // SW_SHOWNORMAL, whatever show state we were started with
 
-// Steps 1-5; the three strings are released when it returns, before the exit.
+// All but the exit: the three strings are released when it returns, before the
+// process ends.
 void RunLaunchSequence() {
   Text directory = LauncherDirectory(ArgumentAt(0));
   platform::SetCurrentDirectoryA(directory.c_str());
