@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 
 tools/install-deps.sh
 tools/build-release.sh
+cmake --build --preset x64 --target stand_in_game
 
 game="$PWD/build/sample/Tovaldrine Game"
 rm -rf "$game"

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-60}
 
 tools/install-deps.sh >/dev/null
-tools/build-release.sh >/dev/null  # the x64 preset also builds floor.exe and hl.exe
+tools/build-release.sh >/dev/null
+cmake --build --preset x64 --target floor stand_in_game >/dev/null
 
 work=$(mktemp -d)
 game=$work/game

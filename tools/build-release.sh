@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 for preset in x86 x64; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" --target tovaldrine
   mkdir -p "dist/$preset"
   cp "build/$preset/launcher/tovaldrine.exe" "dist/$preset/tovaldrine.exe"
 done
