@@ -16,6 +16,9 @@ struct State {
   std::string modulePath;
   bool moduleFileFails = false;
   CodePage codePage = CodePage::SingleByte;
+  // The system's stepping for that code page, if it has it; looked up once,
+  // not for every character.
+  CharStep systemStep = SystemCharNext(CodePage::SingleByte);
   long allocationsUntilFailure = -1;
   std::vector<std::string> calls;
   long liveBlocks = 0;
@@ -59,7 +62,10 @@ void SetCommandLine(const std::string& line) {
 void UseCommandLine(const char* line) { S().line = line; }
 void SetModulePath(const std::string& path) { S().modulePath = path; }
 void FailModuleFileName() { S().moduleFileFails = true; }
-void SetCodePage(CodePage codePage) { S().codePage = codePage; }
+void SetCodePage(CodePage codePage) {
+  S().codePage = codePage;
+  S().systemStep = SystemCharNext(codePage);
+}
 void FailAllocationAfter(long count) { S().allocationsUntilFailure = count; }
 const std::vector<std::string>& Calls() { return S().calls; }
 long LiveBlocks() { return S().liveBlocks; }
@@ -115,7 +121,7 @@ void HeapFree(void* block) {
 }
 
 const char* CharNextA(const char* position) {
-  if (standin::CharStep system = standin::SystemCharNext(S().codePage)) return system(position);
+  if (S().systemStep) return S().systemStep(position);
   return standin::ModelCharNext(S().codePage, position);
 }
 
