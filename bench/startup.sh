@@ -14,18 +14,16 @@ tools/install-deps.sh >/dev/null
 tools/build-release.sh >/dev/null
 cmake --build --preset x64 --target floor stand_in_game >/dev/null
 
-work=$(mktemp -d)
+source tools/wine-env.sh
+echo "making a Wine prefix"
+wine_temporary_prefix
+work=$wine_work
 game=$work/game
 mkdir "$game"
 cp dist/x64/tovaldrine.exe build/x64/bench/floor.exe build/x64/tests/wine/hl.exe "$game/"
-
-source tools/wine-env.sh
-echo "making a Wine prefix in $work/prefix"
-wine_prefix "$work/prefix"
 # One wineserver for every run, so that a run times the start of a process and
 # not that of the server.
 "$WINESERVER" -p
-trap '"$WINESERVER" -k || true; "$WINESERVER" -w; rm -rf "$work"' EXIT
 
 # Before each run: wait (5 s at most) for the game that the last run opened to
 # write its record, give it time to exit, then clear the record.

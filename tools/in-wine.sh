@@ -6,7 +6,5 @@
 #   in-wine.sh PROGRAM [ARGS...]
 set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
-prefix=$(mktemp -d)
-trap '"$WINESERVER" -k 2>/dev/null; rm -rf "$prefix"' EXIT
-wine_prefix "$prefix"
+wine_temporary_prefix || exit 1
 "$WINE" "$@"

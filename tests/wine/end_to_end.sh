@@ -8,18 +8,10 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tools/wine-env.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-wine.XXXXXX") || exit 1
-cleanup() {
-  "$WINESERVER" -k 2>/dev/null
-  "$WINESERVER" -w 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 started=$SECONDS
-wine_prefix "$work/prefix"
+wine_temporary_prefix || exit 1
 echo "fresh Wine prefix in $((SECONDS - started)) s"
-python3 "$here/end_to_end.py" --work "$work" --wine "$WINE" "$@"
+python3 "$here/end_to_end.py" --work "$wine_work" --wine "$WINE" "$@"
 status=$?
 echo "the Wine tests took $((SECONDS - started)) s"
 exit $status
