@@ -14,6 +14,7 @@
 //   "C:\dir\" x      -> [C:\dir\] [x]  backslash is an ordinary character
 //   a\"b c"          -> [a\b c]
 //   a<TAB>b<0x1F>c   -> [a] [b] [c]  bytes 0x01-0x20 separate
+//   !a b!c           -> [!a] [b!c]   0x21, just above them, is ordinary
 //   a<0x7F>b<0xA0>c  -> [a<0x7F>b<0xA0>c]  0x7F and 0x80-0xFF are ordinary
 //
 // Characters are stepped with CharNextA, so in a double-byte code page a trail

@@ -49,6 +49,8 @@ TEST(ArgumentsTest, SplitsOnWhitespace) {
   ExpectArguments("launch.exe   a  \t b   ", {"a", "b"});
   // Every byte from 0x01 to 0x20 separates, as a space does.
   ExpectArguments("launch.exe a\tb\001c\037d\ne\rf", {"a", "b", "c", "d", "e", "f"});
+  // 0x21, the first byte above the separators, is ordinary, first and inside.
+  ExpectArguments("launch.exe !a b!c !", {"!a", "b!c", "!"});
   // 0x7F and the bytes above it are ordinary characters.
   ExpectArguments("launch.exe a\177b \x80\xa0\xff", {"a\177b", "\x80\xa0\xff"});
   // Whitespace before the program name is skipped.

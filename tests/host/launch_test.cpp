@@ -141,7 +141,8 @@ TEST(LaunchSequenceTest, DoubleByteLauncherNameKeepsItsFolder) {
 
 TEST(LaunchSequenceTest, OutOfMemoryEndsWithoutLaunching) {
   // Every allocation the sequence could make, failed in turn: the process ends
-  // with the out-of-memory code, nothing is opened, nothing is left allocated.
+  // with ERROR_NOT_ENOUGH_MEMORY (8), nothing is opened, nothing is left
+  // allocated.
   const std::string longArgument(100, 'x');
   for (long allowed = 0; allowed < 8; ++allowed) {
     SCOPED_TRACE(allowed);
@@ -153,7 +154,7 @@ TEST(LaunchSequenceTest, OutOfMemoryEndsWithoutLaunching) {
     const bool launched =
         standin::Calls().size() > 1 &&
         standin::Calls()[standin::Calls().size() - 2].rfind("ShellExecuteA", 0) == 0;
-    EXPECT_TRUE(code == 0 ? launched : code == platform::kOutOfMemoryExitCode && !launched);
+    EXPECT_TRUE(code == 0 ? launched : code == 8u && !launched);
   }
 }
 
