@@ -36,11 +36,12 @@ if [ ! -f "$game/hl-received.txt" ]; then
 fi
 python3 - "$game/hl-received.txt" <<'PY'
 import sys
-labels = {"command-line": "command line:     ", "working-directory": "working directory:"}
+labels = {"command-line": "command line:     ", "working-directory": "working directory:", "show": "show command:     "}
 print("hl.exe was started with")
 for line in open(sys.argv[1]):
     key, value = line.split()
-    text = bytes.fromhex(value).decode("latin-1")
-    shown = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in text)
-    print("  %s %s" % (labels.get(key, key + ":"), shown))
+    if key in ("command-line", "working-directory"):
+        text = bytes.fromhex(value).decode("latin-1")
+        value = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in text)
+    print("  %s %s" % (labels.get(key, key + ":"), value))
 PY

@@ -1,7 +1,8 @@
 // Stands in for hl.exe: records, byte for byte and hex-encoded, the command line
-// it was started with and its working directory, in hl-received.txt beside
+// it was started with and its working directory, and how it was asked to show
+// its window, in hl-received.txt beside
 // itself. The record is written under another name and renamed, so whoever
-// waits for it never reads half of one. Started for a case of the starter, it
+// waits for it never reads half of one. Started for a case of the check, it
 // also records that case's tag, which reaches it through the launcher's
 // environment.
 #include <windows.h>
@@ -25,7 +26,17 @@ std::string WorkingDirectory() {
   return std::string(path, length);
 }
 
-// The starter's tag for the case, or "" outside the starter.
+// The show command its starter gave: what the launcher passed to the shell
+// reaches it as the start-up information's wShowWindow. "none" when the
+// starter gave none.
+std::string ShowState() {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  return (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(startup.wShowWindow) : "none";
+}
+
+// The check's tag for the case, or "" outside the check.
 std::string CaseTag() {
   char tag[256];
   DWORD length = GetEnvironmentVariableA("TOVALDRINE_TEST_CASE", tag, sizeof tag);
@@ -36,7 +47,8 @@ std::string CaseTag() {
 
 int main() {
   std::string record = "command-line " + Hex(GetCommandLineA()) + "\n" +
-                       "working-directory " + Hex(WorkingDirectory()) + "\n";
+                       "working-directory " + Hex(WorkingDirectory()) + "\n" +
+                       "show " + ShowState() + "\n";
   if (!CaseTag().empty()) record += "case " + Hex(CaseTag()) + "\n";
   const std::string folder = OwnFolder();
   const std::string partial = folder + "hl-received.tmp";

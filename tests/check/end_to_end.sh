@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The launcher end to end under 64-bit Wine: the check kit, built for x86-64
+# around the x86-64 twin of the release, assembled as it ships and run in a
+# fresh Wine prefix in each kind of code page. The kit judges every case;
+# judge.py checks that both runs happened and ran all their cases.
+#   tests/check/end_to_end.sh [--seed N] [--count N] [--case NAME]...
+# The programs come from build/x64 and build/host unless named:
+#   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+source "$top/tools/wine-env.sh"
+
+launcher=$top/build/x64/launcher/tovaldrine.exe
+check=$top/build/x64/tests/check/check.exe
+game=$top/build/x64/tests/wine/hl.exe
+expectation=$top/build/host/tests/wine/expectation/expected_parameters
+kit_options=()
+cases=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --launcher) launcher=$2 ;;
+    --check) check=$2 ;;
+    --game) game=$2 ;;
+    --expectation) expectation=$2 ;;
+    --seed | --count) kit_options+=("$1" "$2") ;;
+    --case) cases+=("$1" "$2") ;;
+    *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]..." >&2; exit 2 ;;
+  esac
+  shift 2
+done
+for file in "$launcher" "$check" "$game" "$expectation"; do
+  [ -e "$file" ] || { echo "missing $file: build the host and x64 presets first" >&2; exit 2; }
+done
+
+started=$SECONDS
+wine_temporary_prefix || exit 1
+echo "fresh Wine prefix in $((SECONDS - started)) s"
+python3 "$here/make_kit.py" --out "$wine_work/kit" --release "$launcher" --check "$check" --game "$game" \
+  --expectation "$expectation" "${kit_options[@]}" || exit 1
+"$here/run_kit.sh" "$WINE" "$wine_work/kit" "$wine_work" "$wine_work/out" "${cases[@]}"
+python3 "$here/judge.py" "$wine_work/out" "$wine_work/kit/cases.txt" "${cases[@]}"
+status=$?
+echo "the Wine tests took $((SECONDS - started)) s"
+exit $status

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Assembles the check kit: a folder holding check.exe, the release, the
+stand-in game, the cases with their expectations, README.txt and SHA256SUMS.
+
+    make_kit.py --out DIR --release EXE --check EXE --game EXE --expectation TOOL
+                [--sums SUMS --sums-name NAME] [--seed N] [--count N]
+
+--sums checks the release against the line for NAME in a SHA256SUMS file
+first (dist/SHA256SUMS and x86/tovaldrine.exe for the kit that ships).
+
+The cases are a table with literal expectations and a fixed-seed random trial
+per code page, whose expectation comes from the launcher's own sources on this
+machine (expected_parameters). A case for code page 1252 or 932 runs only
+where that is the ANSI code page; the rest run everywhere.
+"""
+
+import argparse
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import sys
+
+PREFIX = b"-game tovaldrine "
+# CreateProcessA takes at most 32,767 characters with the NUL.
+LONGEST_LINE = 32766
+DEFAULT_SEED = 20240611
+DEFAULT_COUNT = 300
+# The random lines that begin with the release's quoted path are worked out
+# with this one; the kit puts its own there. What follows the path reads the
+# same after any path without quotes.
+EXPECTATION_PATH = b'"Z:\\kit\\game\\tovaldrine.exe"'
+
+
+class Case:
+    def __init__(self, name, line, parameters, code_page=None, folder=None, launcher=None,
+                 quoted_path=True, from_game=False, random=False):
+        self.name = name
+        self.line = line
+        self.parameters = parameters  # after the prefix; None: no game beside the release
+        self.code_page = code_page
+        self.folder = folder
+        self.launcher = launcher
+        self.quoted_path = quoted_path
+        self.from_game = from_game
+        self.random = random
+
+    def text(self):
+        words = ["case", self.name]
+        if self.code_page:
+            words += ["code-page", str(self.code_page)]
+        if self.random:
+            words.append("random")
+        if self.folder is not None:
+            words += ["folder", self.folder.hex()]
+        if self.launcher is not None:
+            words += ["launcher", self.launcher.hex()]
+        if self.parameters is None:
+            words.append("without-game")
+        if self.from_game:
+            words.append("from-game")
+        if self.quoted_path:
+            words.append("quoted-path")
+        words += ["line", self.line.hex() or "-"]
+        if self.parameters is not None:
+            words += ["parameters", (PREFIX + self.parameters).hex()]
+        return " ".join(words)
+
+
+def table():
+    """The cases with literal expectations. Most lines begin with the release's
+    own path in quotes, which only the machine that runs the kit knows."""
+    controls = bytes(range(1, 0x21))
+    letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ"[:len(controls) + 1]
+    separated = b"".join(letters[i:i + 1] + controls[i:i + 1] for i in range(len(controls))) + letters[-1:]
+    spaced = b"Game Folder With Spaces"
+    words = b" ".join(b"w%05d" % i for i in range(LONGEST_LINE // 6))
+    # The program name is the line's own; the release is started by path. At
+    # this length, the game's command line stays within the limit too.
+    program = b'"C:\\Program Files\\Tovaldrine\\tovaldrine.exe"'
+    long_line = (program + b" " + words)[:LONGEST_LINE].rstrip(b" ")
+    sofuto_exe = "ソフト.exe".encode("cp932")
+    # 表 is 0x95 0x5C: the folder's name ends in a trail byte equal to the backslash.
+    double_byte_folder = "ソフト 表".encode("cp932")
+
+    def cp932(text):
+        return text.encode("cp932")
+
+    return [
+        # No arguments: the prefix alone, its trailing space kept.
+        Case("no-arguments", b"", b""),
+        Case("no-arguments-trailing-whitespace", b" \t ", b""),
+        Case("console", b" -console", b" -console"),
+        Case("map-quoted", b' +map "x y"', b" +map x y"),
+        Case("quotes-inside-argument", b' a"b c"d "x"y', b" ab cd xy"),
+        Case("quote-pairs", b' "" a""b "" c ""', b" ab c"),
+        Case("lone-quote-last", b' -dev "', b" -dev"),
+        Case("open-quote-holds-space", b' -dev " ', b" -dev  "),
+        Case("open-quote-runs-to-end", b' +map " x y', b" +map  x y"),
+        Case("backslashes", b' "C:\\dir\\" x a\\"b c"', b" C:\\dir\\ x a\\b c"),
+        # Every byte from 0x01 to 0x20 separates; 0x21 and 0x7F do not.
+        Case("separators", b" " + separated + b" x\x7fy", b" " + b" ".join(letters[i:i + 1] for i in range(len(letters))) + b" x\x7fy"),
+        Case("exclamation-marks", b" !a b!c !", b" !a b!c !"),
+        Case("separators-inside-quotes", b' "a\tb\x01c\x1fd"', b" a\tb\x01c\x1fd"),
+        # An unquoted program name ends at its first space; the rest is forwarded.
+        # The folder comes from the module path all the same.
+        Case("unquoted-path-with-space", spaced + b"\\tovaldrine.exe -dev", b" Folder With Spaces\\tovaldrine.exe -dev",
+             folder=spaced, quoted_path=False),
+        Case("game-folder-with-spaces", b" -console", b" -console", folder=spaced),
+        Case("bare-program-name", b"tovaldrine.exe -console", b" -console", quoted_path=False),
+        Case("started-from-own-folder", b" -console", b" -console", from_game=True),
+        # No game where the release stands: it still ends with 0, and the decoy
+        # in the folder it was started from is not started either.
+        Case("no-game", b" -console", None),
+        Case("longest-line", long_line, long_line[len(program):], quoted_path=False),
+        Case("high-bytes", b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100)),
+             b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100)), code_page=1252),
+        # ソ is 0x83 0x5C: cut byte by byte, the folder would end inside it.
+        Case("cp932-launcher-name-trail-5c", b" -console", b" -console", code_page=932, launcher=sofuto_exe),
+        Case("cp932-game-folder-trail-5c", b" -console", b" -console", code_page=932, folder=double_byte_folder),
+        Case("cp932-launcher-and-folder-trail-5c", b" -console", b" -console", code_page=932,
+             folder=double_byte_folder, launcher=sofuto_exe),
+        Case("cp932-unquoted-path-with-space", double_byte_folder + b"\\tovaldrine.exe -dev",
+             b" " + cp932("表") + b"\\tovaldrine.exe -dev", code_page=932, folder=double_byte_folder,
+             quoted_path=False),
+        # Trail bytes 0x5C and 0x7C (ポ), next to quotes and spaces; half-width
+        # katakana are single bytes.
+        Case("cp932-double-byte-arguments", cp932(" ソ 表示 ポ \"ソフト 表\" a表\"b ポ\"ソ ｿﾌﾄ 十\\ \"表\""),
+             cp932(" ソ 表示 ポ ソフト 表 a表b ポソ ｿﾌﾄ 十\\ 表"), code_page=932),
+        Case("cp932-double-byte-only", b" " + cp932("ソフト"), b" " + cp932("ソフト"), code_page=932),
+    ]
+
+
+# Pieces of the random lines, weighted by repetition: separators, quotes and
+# backslashes dominate, since they decide where arguments end.
+ASCII_PIECES = [b" ", b" ", b"  ", b"\t", b'"', b'"', b'""', b"\\", b'\\"', b'"\\', b"a", b"b", b"xyz",
+                b"-console", b"+map", b"%1", b"%", b"^", b"'", b"!", b"\x7f"]
+
+
+def double_byte_characters():
+    """The code page 932 characters that survive the trip through Unicode and
+    back: only those reach the release as they were sent."""
+    chosen = []
+    for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xEB)) + list(range(0xFA, 0xFD)):
+        for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
+            pair = bytes([lead, trail])
+            try:
+                if pair.decode("cp932").encode("cp932") == pair:
+                    chosen.append(pair)
+            except UnicodeError:
+                pass
+    return chosen
+
+
+DOUBLE_BYTE = double_byte_characters()
+TRAIL_5C_7C = [pair for pair in DOUBLE_BYTE if pair[1] in (0x5C, 0x7C)]
+
+
+def random_piece(rng, code_page):
+    roll = rng.random()
+    if roll < 0.1:
+        return bytes([rng.randrange(0x01, 0x20)])
+    if roll < 0.25:
+        if code_page == 1252:
+            return bytes([rng.randrange(0x80, 0x100)])
+        # Half-width katakana and the bytes 932 leaves single (0x80, 0xA0,
+        # 0xFD-0xFF), or a whole double-byte character.
+        singles = list(range(0xA1, 0xE0)) + [0x80, 0xA0, 0xFD, 0xFE, 0xFF]
+        return rng.choice([bytes([rng.choice(singles)]), rng.choice(DOUBLE_BYTE), rng.choice(TRAIL_5C_7C)])
+    return rng.choice(ASCII_PIECES)
+
+
+def random_cases(seed, count, code_page, expectation):
+    """`count` lines of random pieces, each after the quoted path, the path
+    and a space, the bare name and a space, or nothing."""
+    stepping = {1252: "single-byte", 932: "cp932"}[code_page]
+    drawn = []
+    for k in range(count):
+        rng = random.Random(f"{seed}:{stepping}:{k}")
+        quoted_path, head = rng.choice([(True, b" "), (True, b""), (False, b"tovaldrine.exe "), (False, b"")])
+        line = head
+        for _ in range(rng.randrange(0, 25)):
+            line += random_piece(rng, code_page)
+        drawn.append((quoted_path, line))
+    lines = [(EXPECTATION_PATH if quoted else b"") + line for quoted, line in drawn]
+    run = subprocess.run([expectation, stepping], input=b"".join(line.hex().encode() + b"\n" for line in lines),
+                         capture_output=True, check=True)
+    parameters = [bytes.fromhex(hex_line) for hex_line in run.stdout.decode().split()]
+    assert len(parameters) == count and all(p.startswith(PREFIX) for p in parameters)
+    return [Case(f"random-{code_page}-{k}", line, expected[len(PREFIX):], code_page=code_page,
+                 quoted_path=quoted, random=True)
+            for k, ((quoted, line), expected) in enumerate(zip(drawn, parameters))]
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--release", required=True)
+    parser.add_argument("--sums", help="a SHA256SUMS file that lists the release")
+    parser.add_argument("--sums-name", help="the release's name in it")
+    parser.add_argument("--check", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--expectation", required=True)
+    parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
+    parser.add_argument("--count", type=int, default=DEFAULT_COUNT, help="random lines per code page")
+    args = parser.parse_args()
+
+    if args.sums:
+        listed = dict(reversed(line.split(None, 1)) for line in open(args.sums).read().splitlines() if line)
+        listed = {name.lstrip("*"): digest for name, digest in listed.items()}
+        if listed.get(args.sums_name) != sha256(args.release):
+            sys.exit(f"make_kit: {args.release} is not the {args.sums_name} that {args.sums} lists")
+
+    cases = table()
+    for code_page in (1252, 932):
+        cases += random_cases(args.seed, args.count, code_page, args.expectation)
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    shutil.copyfile(args.check, os.path.join(args.out, "check.exe"))
+    shutil.copyfile(args.release, os.path.join(args.out, "tovaldrine.exe"))
+    shutil.copyfile(args.game, os.path.join(args.out, "hl.exe"))
+    # Windows line ends, so that any Notepad shows it as written.
+    with open(os.path.join(here, "README.txt")) as source, \
+            open(os.path.join(args.out, "README.txt"), "w", newline="\r\n") as out:
+        out.write(source.read())
+    with open(os.path.join(args.out, "cases.txt"), "w", newline="\r\n") as out:
+        out.write(f"# The launcher's check: {len(cases)} cases; random trial of seed {args.seed}, "
+                  f"{args.count} lines per code page. Read by check.exe.\n")
+        out.writelines(case.text() + "\n" for case in cases)
+    names = ["tovaldrine.exe", "hl.exe", "check.exe", "cases.txt", "README.txt"]
+    with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as out:
+        out.writelines(f"{sha256(os.path.join(args.out, name))}  {name}\n" for name in names)
+
+
+if __name__ == "__main__":
+    main()
