@@ -1,13 +1,76 @@
 #!/usr/bin/env bash
-# Builds the launcher and starts it under Wine, with your arguments, in a sample
-# game folder whose stand-in hl.exe reports what it was started with.
-#   ./run.sh [ARGS...]
+# Builds the launcher and starts it, with your arguments, in a sample game
+# folder whose stand-in hl.exe reports what it was started with. By default the
+# x86-64 twin runs under 64-bit Wine here; with --x86 the release itself runs
+# under 32-bit Wine in the emulated 32-bit machine (built once, about 10
+# minutes, then about half a minute a run).
+#   ./run.sh [--x86] [ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")"
+
+x86=false
+if [ "${1:-}" = --x86 ]; then
+  x86=true
+  shift
+fi
 
 tools/install-deps.sh
 tools/build-release.sh
 cmake --build --preset x64 --target stand_in_game
+
+# Prints the stand-in game's record: hex-encoded bytes shown as text.
+show_record() {
+  python3 - "$1" <<'PY'
+import sys
+labels = {"command-line": "command line:     ", "working-directory": "working directory:", "show": "show command:     "}
+print("hl.exe was started with")
+for line in open(sys.argv[1]):
+    key, value = line.split()
+    if key in ("command-line", "working-directory"):
+        text = bytes.fromhex(value).decode("latin-1")
+        value = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in text)
+    print("  %s %s" % (labels.get(key, key + ":"), value))
+PY
+}
+
+if $x86; then
+  image=$(tools/guest/image.sh)
+  share=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-guest.XXXXXX")
+  trap 'rm -rf "$share"' EXIT
+  cp dist/x86/tovaldrine.exe dist/check/hl.exe "$share/"
+  {
+    cat <<'JOB'
+export WINEPREFIX=/root/.wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+game="/tmp/sample/Tovaldrine Game"
+mkdir -p "$game"
+cp /share/tovaldrine.exe /share/hl.exe "$game/"
+# Started from another folder, as a shortcut would: the launcher moves itself.
+cd /tmp/sample
+JOB
+    printf '/usr/lib/wine/wine "$game/tovaldrine.exe"'
+    for argument in "$@"; do
+      printf " '%s'" "${argument//\'/\'\\\'\'}"
+    done
+    echo
+    cat <<'JOB'
+echo "the launcher exited with code $?"
+for i in $(seq 100); do
+  [ -f "$game/hl-received.txt" ] && break
+  sleep 0.2
+done
+cp "$game/hl-received.txt" /share/ 2>/dev/null
+/usr/lib/wine/wineserver -k
+JOB
+  } >"$share/job.sh"
+  tools/guest/boot.sh "$image" "$share" 300 || { echo "the guest failed; its console: $share/console.log" >&2; }
+  cat "$share/job.log" 2>/dev/null
+  if [ ! -f "$share/hl-received.txt" ]; then
+    echo "hl.exe was not started" >&2
+    exit 1
+  fi
+  show_record "$share/hl-received.txt"
+  exit 0
+fi
 
 game="$PWD/build/sample/Tovaldrine Game"
 rm -rf "$game"
@@ -34,14 +97,4 @@ if [ ! -f "$game/hl-received.txt" ]; then
   echo "hl.exe was not started" >&2
   exit 1
 fi
-python3 - "$game/hl-received.txt" <<'PY'
-import sys
-labels = {"command-line": "command line:     ", "working-directory": "working directory:", "show": "show command:     "}
-print("hl.exe was started with")
-for line in open(sys.argv[1]):
-    key, value = line.split()
-    if key in ("command-line", "working-directory"):
-        text = bytes.fromhex(value).decode("latin-1")
-        value = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in text)
-    print("  %s %s" % (labels.get(key, key + ":"), value))
-PY
+show_record "$game/hl-received.txt"

@@ -33,6 +33,19 @@ run_preset() {
   [ "$failures" = 0 ] || broken+=("$preset")
 }
 
+# Runs a stage that is one script, counted as one test.
+run_stage() {
+  local name=$1
+  shift
+  echo "== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    broken+=("$name")
+  fi
+}
+
 # Builds the benchmark and runs it once, briefly. Its figures are for reading;
 # only a failure to build or to run it counts.
 run_benchmark() {
@@ -42,9 +55,13 @@ run_benchmark() {
 }
 
 run_preset host
+# dist/: the release, its twin and the check kit, whose random trial takes its
+# expectation from the host build.
+run_stage release tools/build-release.sh
 run_preset x86
-# The Wine tests take the random trial's expectation from the host build.
 run_preset x64
+# The release itself under 32-bit Wine, in the emulated machine.
+run_stage x86-guest tests/guest/x86_tier.sh
 run_preset sanitize
 run_preset fuzz
 run_benchmark

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
 # this machine lacks, and the Japanese locale through which Wine runs in code
-# page 932. Needs root (or sudo) only when something is missing.
+# page 932. Needs root (or sudo) only when something is missing. QEMU and
+# debootstrap make and boot the emulated 32-bit machine (tools/guest/).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   wine64 icoutils hyperfine locales
+  qemu-system-x86 debootstrap e2fsprogs
 )
 
 as_root() {

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The release players get, run for real: the exact bytes of
+# dist/x86/tovaldrine.exe, through the check kit in dist/check/, under 32-bit
+# Wine in the emulated 32-bit machine (tools/guest/), in code pages 1252 and
+# 932; and the host test table built for x86, with the real CharNextA, in
+# both code pages. One boot runs it all; the kit judges its cases and
+# judge.py the runs, as in the x86-64 tier.
+#   tests/guest/x86_tier.sh [--case NAME]...
+# Builds nothing: tools/build-release.sh and the x86 preset come first.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+# The boot, the kit's two runs and the host tests take about 4 minutes here.
+guest_seconds=${TOVALDRINE_GUEST_SECONDS:-900}
+# A case takes about a second in the emulated machine, so the kit runs the
+# table and the first lines of its random trial there.
+random_lines=40
+
+cases=()
+while [ $# -gt 0 ]; do
+  [ "$1" = --case ] && [ $# -ge 2 ] || { echo "usage: x86_tier.sh [--case NAME]..." >&2; exit 2; }
+  cases+=("$1" "$2")
+  shift 2
+done
+
+cd "$top"
+host_tests=build/x86/tests/host/host_tests.exe
+for file in dist/SHA256SUMS dist/check/SHA256SUMS "$host_tests"; do
+  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh and build the x86 preset first" >&2; exit 2; }
+done
+# The kit must carry the very release that dist/SHA256SUMS names.
+(cd dist && sha256sum --quiet -c SHA256SUMS) || { echo "FAIL: dist/ does not match dist/SHA256SUMS"; exit 1; }
+cmp -s dist/x86/tovaldrine.exe dist/check/tovaldrine.exe ||
+  { echo "FAIL: dist/check/tovaldrine.exe is not dist/x86/tovaldrine.exe"; exit 1; }
+
+started=$SECONDS
+image=$(tools/guest/image.sh) || exit 1
+share=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-guest.XXXXXX") || exit 1
+trap 'rm -rf "$share"' EXIT
+cp -r dist/check "$share/kit"
+cp tests/check/run_kit.sh "$host_tests" "$share/"
+{
+  echo 'export WINEPREFIX=/root/.wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="'
+  echo 'wine=/usr/lib/wine/wine'
+  # Case names are letters, digits and dashes: no quoting needed.
+  echo "sh /share/run_kit.sh \"\$wine\" /share/kit /tmp/work /share/out --random $random_lines ${cases[*]}"
+  [ ${#cases[@]} = 0 ] && cat <<'JOB'
+cp /share/host_tests.exe /tmp/
+for run in 1252:C.UTF-8 932:ja_JP.UTF-8; do
+  page=${run%%:*}
+  LC_ALL=${run#*:} TOVALDRINE_CODE_PAGE=$page timeout 300 "$wine" /tmp/host_tests.exe \
+    </dev/null >/share/out/host-tests-cp$page.log 2>&1
+  echo $? >/share/out/host-tests-cp$page.status
+done
+/usr/lib/wine/wineserver -k
+JOB
+} >"$share/job.sh"
+
+echo "booting the 32-bit guest ($image)"
+tools/guest/boot.sh "$image" "$share" "$guest_seconds"
+boot=$?
+echo "the guest ran for $((SECONDS - started)) s"
+failed=0
+if [ "$boot" != 0 ]; then
+  echo "FAIL: the guest's job did not finish (exit $boot); what it printed:"
+  cat "$share/job.log" 2>/dev/null
+  tail -n 20 "$share/console.log" 2>/dev/null
+  failed=1
+fi
+
+echo "== the check kit, 32-bit, in the guest"
+python3 tests/check/judge.py "$share/out" "$share/kit/cases.txt" --random "$random_lines" "${cases[@]}" \
+  --replay tests/guest/x86_tier.sh || failed=1
+
+if [ ${#cases[@]} = 0 ]; then
+  echo "== the host tests, 32-bit, in the guest"
+  for page in 1252 932; do
+    log=$share/out/host-tests-cp$page.log
+    status=$(cat "$share/out/host-tests-cp$page.status" 2>/dev/null || echo "none")
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" 2>/dev/null)
+    if [ "$status" = 0 ] && [ -n "$ran" ] && [ "$ran" -gt 0 ] && grep -q '^\[  PASSED  \]' "$log"; then
+      echo "cp$page: $ran tests passed"
+    else
+      echo "FAIL cp$page: the host tests' exit code $status; their output:"
+      cat "$log" 2>/dev/null
+      failed=1
+    fi
+  done
+fi
+echo "the 32-bit tier took $((SECONDS - started)) s"
+exit $failed

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Makes sure the 32-bit Windows guest exists and prints its folder: a Debian 12
+# machine with Debian's kernel and 32-bit Wine, booted under qemu-system-x86_64
+# in software emulation. These machines run no 32-bit x86 code themselves; the
+# emulated CPU does.
+#
+# The guest is built once per machine (about 10 minutes, 2 GB downloaded) and
+# kept in the cache folder under a name that carries a hash of its recipe (this
+# script, the guest's init and boot.sh), so a changed recipe builds a new one.
+# It is built in a folder of its own and moved into place only when whole;
+# a failed build names its step and log and leaves nothing to reuse.
+#   image.sh            prints the guest's folder, building it first if need be
+#   TOVALDRINE_GUEST_CACHE=DIR   where guests are kept (default ~/.cache/tovaldrine-guest)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cache=${TOVALDRINE_GUEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovaldrine-guest}
+recipe=$(cat "$here/image.sh" "$here/init" "$here/boot.sh" | sha256sum | cut -c1-16)
+name=bookworm-wine32-$recipe
+image=$cache/$name
+
+if [ -f "$image/ready" ]; then
+  echo "$image"
+  exit 0
+fi
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+mkdir -p "$cache"
+exec 9>"$cache/$name.lock"
+flock 9
+if [ -f "$image/ready" ]; then
+  echo "$image"
+  exit 0
+fi
+
+for command in qemu-system-x86_64 debootstrap mke2fs; do
+  command -v "$command" >/dev/null || { echo "guest: $command is missing: run tools/install-deps.sh" >&2; exit 1; }
+done
+
+work=$cache/$name.partial
+log=$cache/$name.log
+root=$work/root
+unmount_root() {
+  for point in dev/pts dev sys proc; do
+    mountpoint -q "$root/$point" 2>/dev/null && as_root umount -l "$root/$point"
+  done
+  return 0
+}
+# Removes the half-made guest; never what is mounted inside it.
+remove_work() {
+  unmount_root
+  as_root rm -rf --one-file-system "$work"
+}
+
+remove_work
+mkdir -p "$work"
+: >"$log"
+# Whatever stops the build, no half-made guest stays behind.
+trap remove_work EXIT
+# Runs one step; on failure, says which and where its log is, and removes the
+# half-made guest.
+step() {
+  local what=$1
+  shift
+  echo "guest: $what" >&2
+  echo "== $what" >>"$log"
+  local status=0
+  set +e
+  # A subshell, so that the step stops at its first failing command.
+  (set -e; "$@") >>"$log" 2>&1
+  status=$?
+  set -e
+  if [ "$status" != 0 ]; then
+    echo "building the guest failed at: $what; its log: $log" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+}
+
+# The mirror this machine's own apt uses.
+mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)\/\?$/\1/p; s/^deb  *\(http[^ ]*debian\)\/\? .*/\1/p' \
+  /etc/apt/sources.list /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1 || true)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+in_root() {
+  as_root chroot "$root" /usr/bin/env -i HOME=/root DEBIAN_FRONTEND=noninteractive LC_ALL=C \
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+
+install_packages() {
+  for point in proc sys dev dev/pts; do
+    as_root mount --bind "/$point" "$root/$point"
+  done
+  as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
+  printf '#!/bin/sh\nexit 101\n' | as_root tee "$root/usr/sbin/policy-rc.d" >/dev/null
+  as_root chmod +x "$root/usr/sbin/policy-rc.d"
+  in_root dpkg --add-architecture i386
+  in_root apt-get update -q
+  # One i386 post-install script (glib's) cannot run on this machine, which
+  # runs no 32-bit code; it does not matter for Wine, so apt's verdict is not
+  # taken and the packages are checked instead.
+  in_root apt-get install -y -q --no-install-recommends \
+    linux-image-amd64 kmod initramfs-tools locales wine wine64 wine32:i386 || true
+  local package
+  for package in linux-image-amd64 kmod locales wine64 wine32:i386; do
+    in_root dpkg-query -W -f='${Status}\n' "$package" | grep -q 'ok installed' ||
+      { echo "not installed: $package"; return 1; }
+  done
+  in_root apt-get clean
+  as_root rm -f "$root/usr/sbin/policy-rc.d"
+  unmount_root
+}
+
+make_locale() {
+  as_root sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' "$root/etc/locale.gen"
+  grep -q '^ja_JP\.UTF-8 UTF-8' "$root/etc/locale.gen"
+  in_root locale-gen
+}
+
+install_init() {
+  as_root install -m 755 "$here/init" "$root/sbin/tovaldrine-init"
+  cp "$root"/boot/vmlinuz-* "$work/vmlinuz"
+  cp "$root"/boot/initrd.img-* "$work/initrd.img"
+  chmod 644 "$work/vmlinuz" "$work/initrd.img"
+}
+
+make_disk() {
+  truncate -s 4G "$work/root.img"
+  as_root mke2fs -q -t ext4 -d "$root" "$work/root.img"
+  as_root rm -rf --one-file-system "$root"
+}
+
+# The first boot makes the Wine prefix and keeps it in the image; it also
+# shows that a 32-bit Windows program runs there.
+first_boot() {
+  mkdir -p "$work/share"
+  cat >"$work/share/job.sh" <<'JOB'
+set -e
+export WINEPREFIX=/root/.wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+/usr/lib/wine/wine64 wineboot -i
+/usr/lib/wine/wineserver -w
+/usr/lib/wine/wine 'C:\windows\syswow64\cmd.exe' /c echo 32-bit Wine runs | tee /tmp/echo.txt
+/usr/lib/wine/wineserver -w
+grep -q '32-bit Wine runs' /tmp/echo.txt
+JOB
+  local status=0
+  "$here/boot.sh" --keep "$work" "$work/share" 900 || status=$?
+  cat "$work/share/job.log" "$work/share/console.log" 2>/dev/null
+  rm -rf "$work/share"
+  return $status
+}
+
+echo "guest: building the 32-bit Windows guest in $image; this happens once per machine and takes about 10 minutes" >&2
+step "debootstrap (Debian 12 from $mirror)" as_root debootstrap --variant=minbase bookworm "$root" "$mirror"
+step "packages: kernel, 32-bit and 64-bit Wine" install_packages
+step "ja_JP.UTF-8 locale" make_locale
+step "init, kernel and initrd" install_init
+step "disk image" make_disk
+step "first boot: Wine prefix (1.5 to 5 minutes)" first_boot
+touch "$work/ready"
+rm -rf "$image"
+mv "$work" "$image"
+trap - EXIT
+echo "guest: ready in $image" >&2
+echo "$image"
