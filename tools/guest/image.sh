@@ -4,7 +4,7 @@
 # in software emulation. These machines run no 32-bit x86 code themselves; the
 # emulated CPU does.
 #
-# The guest is built once per machine (about 10 minutes, 2 GB downloaded) and
+# The guest is built once per machine (6 to 10 minutes, 400 MB downloaded) and
 # kept in the cache folder under a name that carries a hash of its recipe (this
 # script, the guest's init and boot.sh), so a changed recipe builds a new one.
 # It is built in a folder of its own and moved into place only when whole;
