@@ -16,8 +16,12 @@ done
 # built for this machine.
 cmake --preset host >/dev/null
 cmake --build --preset host --target expected_parameters
-cmake --build --preset x86 --target check stand_in_game
-python3 tests/check/make_kit.py --out dist/check \
-  --release dist/x86/tovaldrine.exe --sums dist/SHA256SUMS --sums-name x86/tovaldrine.exe \
-  --check build/x86/tests/check/check.exe --game build/x86/tests/wine/hl.exe \
-  --expectation build/host/tests/wine/expectation/expected_parameters
+# The same kit around the x86-64 twin, for trying by hand under 64-bit Wine.
+for preset in x86 x64; do
+  cmake --build --preset "$preset" --target check stand_in_game
+  out=$([ "$preset" = x86 ] && echo dist/check || echo build/x64/check-kit)
+  python3 tests/check/make_kit.py --out "$out" \
+    --release "dist/$preset/tovaldrine.exe" --sums dist/SHA256SUMS --sums-name "$preset/tovaldrine.exe" \
+    --check "build/$preset/tests/check/check.exe" --game "build/$preset/tests/wine/hl.exe" \
+    --expectation build/host/tests/wine/expectation/expected_parameters
+done
