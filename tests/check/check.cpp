@@ -307,7 +307,12 @@ Outcome RunOnce(const Case& c, Kit* kitState, const std::string& executable, con
   } else {
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    if (code != 0) outcome.problems.push_back("exit code: expected 0, came " + std::to_string(code));
+    if (code != 0) {
+      // Exception codes, such as 0x80000003 for a breakpoint, read better in hex.
+      char hex[16];
+      std::snprintf(hex, sizeof hex, " (0x%08lx)", static_cast<unsigned long>(code));
+      outcome.problems.push_back("exit code: expected 0, came " + std::to_string(code) + (code > 0xFFFF ? hex : ""));
+    }
   }
   CloseHandle(process.hProcess);
 
