@@ -16,7 +16,6 @@ fi
 
 tools/install-deps.sh
 tools/build-release.sh
-cmake --build --preset x64 --target stand_in_game
 
 # Prints the stand-in game's record: hex-encoded bytes shown as text.
 show_record() {
@@ -40,7 +39,6 @@ if $x86; then
   cp dist/x86/tovaldrine.exe dist/check/hl.exe "$share/"
   {
     cat <<'JOB'
-export WINEPREFIX=/root/.wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 game="/tmp/sample/Tovaldrine Game"
 mkdir -p "$game"
 cp /share/tovaldrine.exe /share/hl.exe "$game/"

@@ -35,6 +35,11 @@ def case_code_pages(cases_path, only, random_limit):
     return pages
 
 
+def passing(pages, code_page):
+    """How many of the cases run where the ANSI code page is `code_page`."""
+    return sum(1 for page in pages.values() if page in (None, code_page))
+
+
 def judge_run(out, name, code_page, pages):
     """The problems and the notes of one run; no problems when it passed."""
     status_path = os.path.join(out, f"{name}.status")
@@ -52,7 +57,7 @@ def judge_run(out, name, code_page, pages):
     if acp != str(code_page):
         problems.append(f"Wine ran in code page {acp}, not {code_page}"
                         " (tools/install-deps.sh generates the ja_JP.UTF-8 locale)")
-    passed = sum(1 for page in pages.values() if page in (None, code_page))
+    passed = passing(pages, code_page)
     expected = f"{passed} passed, 0 failed, {len(pages) - passed} skipped"
     last = results[-1] if results else ""
     if last != expected:
@@ -86,8 +91,7 @@ def main():
         seconds_path = os.path.join(args.out, f"{name}.seconds")
         took = f" in {open(seconds_path).read().strip()} s" if os.path.exists(seconds_path) else ""
         if not problems:
-            passed = sum(1 for page in pages.values() if page in (None, code_page))
-            print(f"{name}: {passed} cases passed{took}")
+            print(f"{name}: {passing(pages, code_page)} cases passed{took}")
     print("the kit failed" if failed else "the kit passed in both code pages")
     return 1 if failed else 0
 

@@ -100,7 +100,8 @@ def table():
         Case("open-quote-runs-to-end", b' +map " x y', b" +map  x y"),
         Case("backslashes", b' "C:\\dir\\" x a\\"b c"', b" C:\\dir\\ x a\\b c"),
         # Every byte from 0x01 to 0x20 separates; 0x21 and 0x7F do not.
-        Case("separators", b" " + separated + b" x\x7fy", b" " + b" ".join(letters[i:i + 1] for i in range(len(letters))) + b" x\x7fy"),
+        Case("separators", b" " + separated + b" x\x7fy",
+             b" " + b" ".join(letters[i:i + 1] for i in range(len(letters))) + b" x\x7fy"),
         Case("exclamation-marks", b" !a b!c !", b" !a b!c !"),
         Case("separators-inside-quotes", b' "a\tb\x01c\x1fd"', b" a\tb\x01c\x1fd"),
         # An unquoted program name ends at its first space; the rest is forwarded.
