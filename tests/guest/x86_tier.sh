@@ -41,7 +41,6 @@ trap 'rm -rf "$share"' EXIT
 cp -r dist/check "$share/kit"
 cp tests/check/run_kit.sh "$host_tests" "$share/"
 {
-  echo 'export WINEPREFIX=/root/.wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="'
   echo 'wine=/usr/lib/wine/wine'
   # Case names are letters, digits and dashes: no quoting needed.
   echo "sh /share/run_kit.sh \"\$wine\" /share/kit /tmp/work /share/out --random $random_lines ${cases[*]}"

@@ -138,7 +138,6 @@ first_boot() {
   mkdir -p "$work/share"
   cat >"$work/share/job.sh" <<'JOB'
 set -e
-export WINEPREFIX=/root/.wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 /usr/lib/wine/wine64 wineboot -i
 /usr/lib/wine/wineserver -w
 /usr/lib/wine/wine 'C:\windows\syswow64\cmd.exe' /c echo 32-bit Wine runs | tee /tmp/echo.txt
