@@ -2,8 +2,10 @@
 // directory, against the stand-in Windows layer. One input feeds every check:
 //
 //   byte 0, lowest bit    the code page: 0 single-byte, 1 code page 932
+//   byte 0, next two bits what the shell answers: started, 2, 0 or 5
 //   the rest, to a NUL    the command line
-//   the rest, whole       the module path (a path cut by Windows can hold a NUL)
+//   the rest, whole       the ANSI module path (a path cut by Windows can hold a NUL)
+//   the rest, in pairs    the launcher's path in UTF-16, little-endian, to a NUL unit
 //   the rest, cut at NULs a list of arguments to quote and read back
 //
 // The line sits in a heap block of exactly its size and the NUL, so a read past
@@ -126,26 +128,46 @@ void CheckQuotedListReadsBack(const std::string& data) {
   Require(ArgumentCount() == static_cast<int>(list.size()), "quoted arguments are all counted");
 }
 
-void CheckDirectory(const std::string& path, CodePage codePage) {
-  const std::string directory = Str(LauncherDirectory(Text(path.data(), path.size())));
-  if (codePage == CodePage::SingleByte) {
-    Require(directory == path.substr(0, path.rfind('\\') + 1),
-            "single-byte: the directory is the path cut after its last 0x5C");
-    return;
-  }
-  std::size_t cut = 0;
-  for (std::size_t start : CharacterStarts(path)) {
-    if (path[start] == '\\') cut = start + 1;
-  }
-  Require(directory == path.substr(0, cut),
-          "double-byte: the directory ends after the last backslash that is a character");
+// ArgumentAt(0) is the ANSI module path as Windows reports it: whole when it
+// fits 261 bytes with its NUL, else cut to 260 and the NUL, all 261 kept.
+void CheckModulePath(const std::string& path) {
+  standin::SetModulePath(path);
+  const std::string expected = path.size() < 261 ? path : path.substr(0, 260) + '\0';
+  Require(Str(ArgumentAt(0)) == expected, "ArgumentAt(0) is the module path as reported");
 }
 
-// The whole sequence ends with exit code 0 after opening hl.exe with the
-// parameters, whatever the line and the module path, and leaves nothing allocated.
-void CheckLaunch(const std::string& line, const std::string& path) {
+std::u16string WidePath(const std::string& bytes) {
+  std::u16string path;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit =
+        static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (unit == 0) break;
+    path += unit;
+  }
+  return path;
+}
+
+// The directory is the path up to its last backslash unit, whatever the
+// units around it.
+std::u16string CheckDirectory(const std::u16string& path) {
+  const WideText directory = LauncherDirectory(WideText(path.data(), path.size()));
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == u'\\') cut = i + 1;
+  }
+  Require(std::u16string(directory.data(), directory.size()) == path.substr(0, cut),
+          "the directory is the path up to and with its last backslash");
+  return path.substr(0, cut);
+}
+
+// The whole sequence opens our hl.exe by its full path with the parameters and
+// ends with the shell's answer as its exit code, or, with no folder of its
+// own, opens nothing; either way it leaves nothing allocated.
+void CheckLaunch(const std::string& line, const std::u16string& path,
+                 const std::u16string& directory, std::uintptr_t shellResult) {
   standin::SetCommandLine(line);
-  standin::SetModulePath(path);
+  standin::SetModulePathW(path);
+  standin::SetShellResult(shellResult);
   unsigned code = ~0u;
   try {
     LauncherMain();
@@ -153,13 +175,22 @@ void CheckLaunch(const std::string& line, const std::string& path) {
     code = exit.code;
   }
   const std::vector<std::string>& calls = standin::Calls();
-  const std::string parameters = kPrefix + Joined(ReadArguments(line.c_str()));
-  Require(code == 0 && calls.size() >= 2 && calls.back() == "ExitProcess(0)",
-          "the launcher ends with exit code 0");
-  Require(calls[calls.size() - 2] ==
-              "ShellExecuteA(null, \"open\", \"hl.exe\", \"" + parameters + "\", null, 1)",
-          "the launcher opens hl.exe with the parameters");
+  Require(!calls.empty() && calls.back() == "ExitProcess(" + std::to_string(code) + ")",
+          "the launcher ends the process");
   Require(standin::LiveBlocksAtExit() == 0, "the launcher frees its strings before it ends");
+  if (directory.empty()) {
+    Require(code == 3 && calls.size() == 2, "without a folder the launcher opens nothing, exit 3");
+    return;
+  }
+  const unsigned expected = shellResult > 32 ? 0 : shellResult == 0 ? 8 : unsigned(shellResult);
+  Require(code == expected, "the exit code is 0 when the shell started the game, else its reason");
+  const std::string parameters = kPrefix + Joined(ReadArguments(line.c_str()));
+  Require(calls.size() == 5 && calls[calls.size() - 2] ==
+                                   "ShellExecuteW(null, \"open\", \"" + standin::Utf8(directory) +
+                                       "hl.exe\", \"" + parameters + "\", null, 1)",
+          "the launcher opens the hl.exe in its folder with the parameters");
+  Require(calls[1] == "SetCurrentDirectoryW(\"" + standin::Utf8(directory) + "\")",
+          "the launcher makes its folder the working directory first");
 }
 
 }  // namespace
@@ -167,14 +198,21 @@ void CheckLaunch(const std::string& line, const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const CodePage codePage = (data[0] & 1) ? CodePage::Cp932 : CodePage::SingleByte;
+  const std::uintptr_t shellResults[] = {42, 2, 0, 5};
+  const std::uintptr_t shellResult = shellResults[data[0] >> 1 & 3];
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string line = rest.substr(0, rest.find('\0'));
+  const std::u16string path = WidePath(rest);
 
   standin::Reset();
   standin::SetCodePage(codePage);
   CheckLine(line);
   CheckQuotedListReadsBack(rest);
-  CheckDirectory(rest, codePage);
-  CheckLaunch(line, rest);
+  CheckModulePath(rest);
+  const std::u16string directory = CheckDirectory(path);
+  // The sequence's calls alone.
+  standin::Reset();
+  standin::SetCodePage(codePage);
+  CheckLaunch(line, path, directory, shellResult);
   return 0;
 }

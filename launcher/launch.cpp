@@ -6,35 +6,45 @@
 namespace {
 
 constexpr char kParameterPrefix[] = "-game tovaldrine ";
-constexpr char kShellVerb[] = "open";
-constexpr char kGameExecutable[] = "hl.exe";
+constexpr char16_t kShellVerb[] = u"open";
+constexpr char16_t kGameExecutable[] = u"hl.exe";
 constexpr int kShowNormal = 1;  // SW_SHOWNORMAL, whatever show state we were started with
+// The longest path Windows has, 32,767 UTF-16 units, and the NUL: whatever
+// folder the launcher was started from, its path fits.
+constexpr unsigned kLauncherPathCapacity = 32768;
+// ShellExecuteW answers more than this when it started the program.
+constexpr std::uintptr_t kShellStarted = 32;
 
-// All but the exit: the three strings are released when it returns, before the
-// process ends.
-void RunLaunchSequence() {
-  Text directory = LauncherDirectory(ArgumentAt(0));
-  platform::SetCurrentDirectoryA(directory.c_str());
+// All but the exit: the sequence's strings are released when it returns,
+// before the process ends.
+unsigned RunLaunchSequence() {
+  WideText directory = LauncherDirectory(LauncherPath());
+  // Without a folder of its own the launcher has no hl.exe of its own: a bare
+  // name would have the shell search the caller's folder and the PATH.
+  if (directory.empty()) return kNoFolderExitCode;
+  platform::SetCurrentDirectoryW(directory.c_str());
+  WideText game = directory + kGameExecutable;
   Text forwarded = ForwardedArguments();
   Text parameters = LaunchParameters(forwarded);
-  platform::ShellExecuteA(nullptr, kShellVerb, kGameExecutable, parameters.c_str(), nullptr,
-                          kShowNormal);
+  WideText wideParameters = WideFromAnsi(parameters);
+  return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, game.c_str(),
+                                                wideParameters.c_str(), nullptr, kShowNormal));
 }
 
 }  // namespace
 
-Text LauncherDirectory(const Text& modulePath) {
-  const char* begin = modulePath.c_str();
-  const char* end = begin + modulePath.size();
-  const char* cut = begin;
-  for (const char* position = begin; position < end;) {
-    // A path cut short by GetModuleFileNameA can hold a NUL, which CharNextA
-    // would not step over.
-    const char* next = *position ? platform::CharNextA(position) : position + 1;
-    if (*position == '\\') cut = next;
-    position = next;
-  }
-  return Text(begin, cut);
+WideText LauncherPath() {
+  WideText path(kLauncherPathCapacity, u'\0');
+  const unsigned length = platform::GetModuleFileNameW(nullptr, &path[0], kLauncherPathCapacity);
+  // A path that filled the buffer was cut: no path is better than a parent's.
+  path.resize(length < kLauncherPathCapacity ? length : 0);
+  return path;
+}
+
+WideText LauncherDirectory(const WideText& launcherPath) {
+  // Past the last backslash, or 0 when there is none. In UTF-16 a backslash
+  // is never part of another character.
+  return launcherPath.substr(0, launcherPath.rfind(u'\\') + 1);
 }
 
 // One pass over the line: the same arguments as ArgumentAt(1..ArgumentCount()),
@@ -57,7 +67,25 @@ Text LaunchParameters(const Text& forwardedArguments) {
   return parameters;
 }
 
-void LauncherMain() {
-  RunLaunchSequence();
-  platform::ExitProcess(0);
+WideText WideFromAnsi(const Text& text) {
+  if (text.empty()) return WideText();
+  const int size = static_cast<int>(text.size());
+  const int length = platform::MultiByteToWideChar(text.data(), size, nullptr, 0);
+  // With valid arguments the conversion fails only for want of resources;
+  // starting the game without its parameters would be no launch at all.
+  if (length <= 0) platform::OutOfMemory();
+  WideText wide(static_cast<std::size_t>(length), u'\0');
+  if (platform::MultiByteToWideChar(text.data(), size, &wide[0], length) != length) {
+    platform::OutOfMemory();
+  }
+  return wide;
 }
+
+unsigned LaunchExitCode(std::uintptr_t shellResult) {
+  if (shellResult > kShellStarted) return 0;
+  // 0 is the shell's "out of memory or resources".
+  if (shellResult == 0) return platform::kOutOfMemoryExitCode;
+  return static_cast<unsigned>(shellResult);
+}
+
+void LauncherMain() { platform::ExitProcess(RunLaunchSequence()); }

@@ -1,14 +1,28 @@
 // The launch sequence: make the launcher's folder the working directory, ask the
-// shell to open hl.exe with "-game tovaldrine " and the launcher's own
-// arguments, and end with exit code 0. It examines no result and shows nothing.
+// shell to open the hl.exe in that folder, by its full path, with
+// "-game tovaldrine " and the launcher's own arguments, and end with an exit
+// code that says whether the game was started. It shows nothing.
+//
+// Paths go through Windows' wide calls, so that a folder named in any script,
+// or longer than 260 bytes in a double-byte code page, is found whole. The
+// arguments stay the 8-bit bytes of the command line, as the tokeniser reads
+// them.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/text.h"
 
-// The module path up to and including its last backslash, or "" when it has
-// none. Stepped by character, so a 0x5C trail byte of a double-byte character
-// (ソ is 0x83 0x5C in code page 932) does not cut the path.
-Text LauncherDirectory(const Text& modulePath);
+// The exit codes besides 0 that the launcher itself decides: Windows error
+// codes. The shell's own reasons pass through LaunchExitCode.
+constexpr unsigned kNoFolderExitCode = 3;  // ERROR_PATH_NOT_FOUND: no folder of our own
+
+// The launcher's own full path as Windows reports it, whole; "" when Windows
+// cannot tell.
+WideText LauncherPath();
+
+// The path up to and including its last backslash, or "" when it has none.
+WideText LauncherDirectory(const WideText& launcherPath);
 
 // Every argument after the program name, each with one space in front, without
 // its quotes and not quoted again: " +map x y" for `+map "x y"`.
@@ -16,6 +30,15 @@ Text ForwardedArguments();
 
 // "-game tovaldrine " followed by the forwarded arguments.
 Text LaunchParameters(const Text& forwardedArguments);
+
+// The parameters as the game's wide command line carries them: converted
+// through the ANSI code page, as ShellExecuteA would, so that the game reads
+// back the very bytes the launcher read.
+WideText WideFromAnsi(const Text& text);
+
+// The exit code for what ShellExecuteW answered: 0 when it started the game,
+// else its reason (2 when there is no hl.exe), never 0.
+unsigned LaunchExitCode(std::uintptr_t shellResult);
 
 // Runs the whole sequence and ends the process.
 [[noreturn]] void LauncherMain();

@@ -1,10 +1,20 @@
 // The Windows side of platform.h. Results that the launcher never examines are
 // dropped here.
+#include <windows.h>
+// shellapi.h takes its types from windows.h.
+#include <shellapi.h>
+
 #include "platform/platform.h"
 
-#include <windows.h>
-
 namespace platform {
+
+static_assert(sizeof(char16_t) == sizeof(WCHAR), "UTF-16 units are WCHARs");
+
+namespace {
+
+LPCWSTR Wide(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
+
+}  // namespace
 
 const char* GetCommandLineA() { return ::GetCommandLineA(); }
 
@@ -12,7 +22,15 @@ unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size) {
   return ::GetModuleFileNameA(static_cast<HMODULE>(module), buffer, size);
 }
 
-void SetCurrentDirectoryA(const char* path) { ::SetCurrentDirectoryA(path); }
+unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size) {
+  return ::GetModuleFileNameW(static_cast<HMODULE>(module), reinterpret_cast<LPWSTR>(buffer), size);
+}
+
+void SetCurrentDirectoryW(const char16_t* path) { ::SetCurrentDirectoryW(Wide(path)); }
+
+int MultiByteToWideChar(const char* bytes, int size, char16_t* out, int outSize) {
+  return ::MultiByteToWideChar(CP_ACP, 0, bytes, size, reinterpret_cast<LPWSTR>(out), outSize);
+}
 
 void ExitProcess(unsigned code) { ::ExitProcess(code); }
 
@@ -22,9 +40,10 @@ void HeapFree(void* block) { ::HeapFree(::GetProcessHeap(), 0, block); }
 
 const char* CharNextA(const char* position) { return ::CharNextA(position); }
 
-void ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
-                   const char* directory, int show) {
-  ::ShellExecuteA(static_cast<HWND>(owner), verb, file, parameters, directory, show);
+std::uintptr_t ShellExecuteW(void* owner, const char16_t* verb, const char16_t* file,
+                             const char16_t* parameters, const char16_t* directory, int show) {
+  return reinterpret_cast<std::uintptr_t>(::ShellExecuteW(
+      static_cast<HWND>(owner), Wide(verb), Wide(file), Wide(parameters), Wide(directory), show));
 }
 
 }  // namespace platform

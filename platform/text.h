@@ -1,5 +1,6 @@
 // Text: a counted 8-bit string in the process's ANSI code page, held on the
-// process heap. Going through the platform's heap keeps the C++ runtime's
+// process heap; WideText, the same in UTF-16, for what Windows gives and takes
+// whole only in its wide calls (paths). Going through the platform's heap keeps the C++ runtime's
 // allocator, and with it most of the runtime, out of the executable.
 #pragma once
 
@@ -40,3 +41,5 @@ struct HeapAllocator {
 }  // namespace platform
 
 using Text = std::basic_string<char, std::char_traits<char>, platform::HeapAllocator<char>>;
+using WideText =
+    std::basic_string<char16_t, std::char_traits<char16_t>, platform::HeapAllocator<char16_t>>;

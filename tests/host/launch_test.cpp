@@ -1,9 +1,10 @@
 // The launch sequence against the recording stand-in: what reaches Windows, in
-// what order, and that the process always ends.
+// what order, and the exit code the process ends with.
 #include "launcher/launch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@ using standin::CodePage;
 using Strings = std::vector<std::string>;
 
 std::string Str(const Text& text) { return std::string(text.data(), text.size()); }
+std::string Str(const WideText& text) {
+  return standin::Utf8(std::u16string(text.data(), text.size()));
+}
 
-std::string Directory(const std::string& path, CodePage codePage = CodePage::SingleByte) {
+std::string Directory(const std::u16string& path) {
   standin::Reset();
-  standin::SetCodePage(codePage);
-  return Str(LauncherDirectory(Text(path.data(), path.size())));
+  return Str(LauncherDirectory(WideText(path.data(), path.size())));
 }
 
 // Runs the whole sequence; the stand-in ExitProcess ends it by throwing.
@@ -33,32 +36,58 @@ unsigned RunLauncher() {
   return ~0u;
 }
 
+// A path of exactly 259 UTF-16 units, the longest Windows starts a program
+// from without long-path support; its 241 ゲ are two bytes each in code page
+// 932, 500 bytes in all there.
+const std::u16string kDeepFolder = u"C:\\" + std::u16string(241, u'ゲ') + u"\\";
+const std::u16string kDeepPath = kDeepFolder + u"tovaldrine.exe";
+
 TEST(LauncherDirectoryTest, CutsAfterLastBackslash) {
-  EXPECT_EQ(Directory("C:\\Games\\Pack\\launch.exe"), "C:\\Games\\Pack\\");
-  EXPECT_EQ(Directory("C:\\launch.exe"), "C:\\");
-  EXPECT_EQ(Directory("\\\\server\\share\\launch.exe"), "\\\\server\\share\\");
+  EXPECT_EQ(Directory(u"C:\\Games\\Pack\\launch.exe"), "C:\\Games\\Pack\\");
+  EXPECT_EQ(Directory(u"C:\\launch.exe"), "C:\\");
+  EXPECT_EQ(Directory(u"\\\\server\\share\\launch.exe"), "\\\\server\\share\\");
   // Only the backslash ends a directory, not a slash or a drive colon.
-  EXPECT_EQ(Directory("C:\\Games/Pack/launch.exe"), "C:\\");
-  EXPECT_EQ(Directory("C:launch.exe"), "");
-  EXPECT_EQ(Directory("launch.exe"), "");
-  EXPECT_EQ(Directory(""), "");
-  EXPECT_EQ(Directory("C:\\Games\\"), "C:\\Games\\");
+  EXPECT_EQ(Directory(u"C:\\Games/Pack/launch.exe"), "C:\\");
+  EXPECT_EQ(Directory(u"C:launch.exe"), "");
+  EXPECT_EQ(Directory(u"launch.exe"), "");
+  EXPECT_EQ(Directory(u""), "");
+  EXPECT_EQ(Directory(u"C:\\Games\\"), "C:\\Games\\");
 }
 
-// ソ is 0x83 0x5C in code page 932, フ 0x83 0x74, ト 0x83 0x67.
-TEST(LauncherDirectoryTest, TrailByteBackslashDoesNotCut) {
-  const std::string sofuto = "\x83\x5C\x83\x74\x83\x67";
-  EXPECT_EQ(Directory("C:\\Games\\" + sofuto + ".exe", CodePage::Cp932), "C:\\Games\\");
-  EXPECT_EQ(Directory("C:\\" + sofuto + "\\launch.exe", CodePage::Cp932), "C:\\" + sofuto + "\\");
-  EXPECT_EQ(Directory(sofuto + ".exe", CodePage::Cp932), "");
-  // In a single-byte code page every 0x5C is a backslash: the cut is byte for byte.
-  EXPECT_EQ(Directory("C:\\Games\\" + sofuto + ".exe"), "C:\\Games\\\x83\x5C");
+TEST(LauncherDirectoryTest, AnyScriptAnyLength) {
+  // ソ and 表 end in the byte 0x5C in code page 932; in UTF-16 they are no backslash.
+  EXPECT_EQ(Directory(u"C:\\ソフト 表\\ソ.exe"), "C:\\ソフト 表\\");
+  // Polish, Cyrillic, Japanese and an emoji, a pair of surrogates.
+  EXPECT_EQ(Directory(u"C:\\Users\\Łukasz\\Игры\\ゲーム 🎮\\🎮.exe"),
+            "C:\\Users\\Łukasz\\Игры\\ゲーム 🎮\\");
+  ASSERT_EQ(kDeepPath.size(), 259u);
+  EXPECT_EQ(Directory(kDeepPath), standin::Utf8(kDeepFolder));
 }
 
-TEST(LauncherDirectoryTest, PathCutShortWithNul) {
-  // A path cut by GetModuleFileNameA ends in a NUL; stepping goes on past it.
-  EXPECT_EQ(Directory(std::string("C:\\a\\b\x83", 7) + '\0', CodePage::Cp932), "C:\\a\\");
-  EXPECT_EQ(Directory(std::string("C:\\a\0\\b", 7), CodePage::Cp932), std::string("C:\\a\0\\", 6));
+TEST(LauncherPathTest, WholeWhateverItsLength) {
+  const std::u16string paths[] = {
+      u"C:\\Games\\Pack\\launch.exe",
+      kDeepPath,
+      // Longer than the 260 units of MAX_PATH, as a long-path system may run it.
+      u"\\\\?\\C:\\" + std::u16string(400, u'ж') + u"\\launch.exe",
+  };
+  for (const std::u16string& path : paths) {
+    SCOPED_TRACE(standin::Utf8(path));
+    standin::Reset();
+    standin::SetModulePathW(path);
+    EXPECT_EQ(Str(LauncherPath()), standin::Utf8(path));
+    EXPECT_EQ(standin::Calls(), Strings{"GetModuleFileNameW(null, 32768)"});
+  }
+}
+
+TEST(LauncherPathTest, FailedOrCutIsEmpty) {
+  standin::Reset();
+  standin::FailModuleFileName();
+  EXPECT_EQ(Str(LauncherPath()), "");
+  // A path that fills the buffer of 32,768 units was cut: none is better.
+  standin::Reset();
+  standin::SetModulePathW(u"C:\\" + std::u16string(32765, u'a'));
+  EXPECT_EQ(Str(LauncherPath()), "");
 }
 
 struct LaunchCase {
@@ -93,69 +122,153 @@ TEST(LaunchParametersTest, PrefixAndForwardedArguments) {
   }
 }
 
-TEST(LaunchSequenceTest, CallsWindowsInOrderAndExitsZero) {
+TEST(WideFromAnsiTest, ConvertsThroughTheCodePage) {
   standin::Reset();
-  standin::SetModulePath("C:\\Games\\Pack\\launch.exe");
+  // Every byte but the NUL, one unit each in a single-byte code page.
+  std::string everyByte;
+  for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  const WideText wide = WideFromAnsi(Text(everyByte.data(), everyByte.size()));
+  EXPECT_EQ(wide.size(), 255u);
+  EXPECT_EQ(standin::ModelWideToAnsi(std::u16string(wide.data(), wide.size())), everyByte);
+  // In code page 932 a double-byte character is one unit; a lead byte last stays alone.
+  standin::SetCodePage(CodePage::Cp932);
+  EXPECT_EQ(WideFromAnsi("a\x83\x5C\x83").size(), 3u);
+  EXPECT_EQ(WideFromAnsi("").size(), 0u);
+}
+
+TEST(LaunchExitCodeTest, ZeroOnlyWhenTheShellStartedTheGame) {
+  const struct {
+    std::uintptr_t shell;
+    unsigned exit;
+  } cases[] = {
+      {33, 0},  {42, 0}, {~std::uintptr_t(0), 0},  // a process handle of sorts: started
+      {2, 2},                                      // SE_ERR_FNF: no hl.exe
+      {3, 3},                                      // SE_ERR_PNF
+      {5, 5},                                      // SE_ERR_ACCESSDENIED
+      {11, 11},                                    // ERROR_BAD_FORMAT
+      {31, 31},                                    // SE_ERR_NOASSOC
+      {32, 32},                                    // SE_ERR_DLLNOTFOUND, the last failure
+      {0, 8},  // out of memory or resources: ERROR_NOT_ENOUGH_MEMORY
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shell);
+    EXPECT_EQ(LaunchExitCode(c.shell), c.exit);
+  }
+}
+
+TEST(LaunchSequenceTest, OpensOurGameByPathAndExitsZero) {
+  standin::Reset();
+  standin::SetModulePathW(u"C:\\Games\\Pack\\launch.exe");
   standin::SetCommandLine("\"C:\\Games\\Pack\\launch.exe\" +map \"x y\"");
   EXPECT_EQ(RunLauncher(), 0u);
-  EXPECT_EQ(
-      standin::Calls(),
-      (Strings{
-          "GetModuleFileNameA(null, 261)",
-          "SetCurrentDirectoryA(\"C:\\Games\\Pack\\\")",
-          "GetCommandLineA()",
-          "ShellExecuteA(null, \"open\", \"hl.exe\", \"-game tovaldrine  +map x y\", null, 1)",
-          "ExitProcess(0)",
-      }));
+  EXPECT_EQ(standin::Calls(), (Strings{
+                                  "GetModuleFileNameW(null, 32768)",
+                                  "SetCurrentDirectoryW(\"C:\\Games\\Pack\\\")",
+                                  "GetCommandLineA()",
+                                  "ShellExecuteW(null, \"open\", \"C:\\Games\\Pack\\hl.exe\", "
+                                  "\"-game tovaldrine  +map x y\", null, 1)",
+                                  "ExitProcess(0)",
+                              }));
   // The sequence's strings are released before the process ends.
   EXPECT_EQ(standin::LiveBlocksAtExit(), 0);
 }
 
-TEST(LaunchSequenceTest, NoDirectoryStillLaunches) {
-  // The module path is unknown: the directory is "" (never a null pointer),
-  // and the game is opened all the same.
+TEST(LaunchSequenceTest, FolderInAnyScriptAndDoubleByteArguments) {
+  // The folder whole in UTF-16; the arguments the bytes of the command line,
+  // trail bytes equal to the backslash included.
   standin::Reset();
-  standin::FailModuleFileName();
-  standin::SetCommandLine("launch.exe");
+  standin::SetCodePage(CodePage::Cp932);
+  standin::SetModulePathW(u"D:\\Łukasz\\Игры\\ゲーム 🎮\\ソフト.exe");
+  standin::SetCommandLine("\x83\x5C\x83\x74\x83\x67.exe \x83\x5C \"\x95\x5C \x8E\xA6\"");
   EXPECT_EQ(RunLauncher(), 0u);
   EXPECT_EQ(standin::Calls(),
             (Strings{
-                "GetModuleFileNameA(null, 261)",
-                "SetCurrentDirectoryA(\"\")",
+                "GetModuleFileNameW(null, 32768)",
+                "SetCurrentDirectoryW(\"D:\\Łukasz\\Игры\\ゲーム 🎮\\\")",
                 "GetCommandLineA()",
-                "ShellExecuteA(null, \"open\", \"hl.exe\", \"-game tovaldrine \", null, 1)",
+                "ShellExecuteW(null, \"open\", \"D:\\Łukasz\\Игры\\ゲーム 🎮\\hl.exe\", "
+                "\"-game tovaldrine  \x83\x5C \x95\x5C \x8E\xA6\", null, 1)",
                 "ExitProcess(0)",
             }));
 }
 
-TEST(LaunchSequenceTest, DoubleByteLauncherNameKeepsItsFolder) {
+TEST(LaunchSequenceTest, DeepFolderIsKeptWhole) {
   standin::Reset();
-  standin::SetCodePage(CodePage::Cp932);
-  standin::SetModulePath("C:\\\x83\x51\x81\x5B\x83\x80\\\x83\x5C\x83\x74\x83\x67.exe");
-  standin::SetCommandLine("\x83\x5C\x83\x74\x83\x67.exe \x83\x5C");
+  standin::SetModulePathW(kDeepPath);
+  standin::SetCommandLine("launch.exe");
   EXPECT_EQ(RunLauncher(), 0u);
-  EXPECT_EQ(standin::Calls()[1], "SetCurrentDirectoryA(\"C:\\\x83\x51\x81\x5B\x83\x80\\\")");
-  EXPECT_EQ(standin::Calls()[3],
-            "ShellExecuteA(null, \"open\", \"hl.exe\", \"-game tovaldrine  \x83\x5C\", null, 1)");
+  const std::string folder = standin::Utf8(kDeepFolder);
+  ASSERT_EQ(standin::Calls().size(), 5u);
+  EXPECT_EQ(standin::Calls()[1], "SetCurrentDirectoryW(\"" + folder + "\")");
+  EXPECT_EQ(standin::Calls()[3], "ShellExecuteW(null, \"open\", \"" + folder +
+                                     "hl.exe\", \"-game tovaldrine \", null, 1)");
+}
+
+TEST(LaunchSequenceTest, ShellFailureIsTheExitCode) {
+  // The shell's answer decides the exit code; the strings are released all the same.
+  const struct {
+    std::uintptr_t shell;
+    unsigned exit;
+  } cases[] = {{2, 2}, {5, 5}, {0, 8}, {33, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shell);
+    standin::Reset();
+    standin::SetModulePathW(u"C:\\Games\\Pack\\launch.exe");
+    standin::SetCommandLine("launch.exe -console");
+    standin::SetShellResult(c.shell);
+    EXPECT_EQ(RunLauncher(), c.exit);
+    EXPECT_EQ(standin::Calls().back(), "ExitProcess(" + std::to_string(c.exit) + ")");
+    EXPECT_EQ(standin::LiveBlocksAtExit(), 0);
+  }
+}
+
+TEST(LaunchSequenceTest, NoFolderOfItsOwnStartsNothing) {
+  // Without a folder there is no hl.exe of our own: a bare name would be
+  // looked for in the caller's folder and on the PATH. ERROR_PATH_NOT_FOUND.
+  for (const char16_t* path : {u"", u"launch.exe", u"C:launch.exe"}) {
+    SCOPED_TRACE(standin::Utf8(path));
+    standin::Reset();
+    standin::SetModulePathW(path);
+    standin::SetCommandLine("launch.exe -console");
+    EXPECT_EQ(RunLauncher(), 3u);
+    EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 32768)", "ExitProcess(3)"}));
+  }
+  standin::Reset();
+  standin::FailModuleFileName();
+  EXPECT_EQ(RunLauncher(), 3u);
+  EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 32768)", "ExitProcess(3)"}));
 }
 
 TEST(LaunchSequenceTest, OutOfMemoryEndsWithoutLaunching) {
-  // Every allocation the sequence could make, failed in turn: the process ends
-  // with ERROR_NOT_ENOUGH_MEMORY (8), nothing is opened, nothing is left
-  // allocated.
+  // Every allocation the sequence makes, failed in turn: the process ends with
+  // ERROR_NOT_ENOUGH_MEMORY (8) and nothing is opened. Past the last one, the
+  // game is opened.
   const std::string longArgument(100, 'x');
-  for (long allowed = 0; allowed < 8; ++allowed) {
+  bool launched = false;
+  for (long allowed = 0; !launched && allowed < 100; ++allowed) {
     SCOPED_TRACE(allowed);
     standin::Reset();
-    standin::SetModulePath("C:\\Games\\A rather long folder name\\launch.exe");
+    standin::SetModulePathW(u"C:\\Games\\A rather long folder name\\launch.exe");
     standin::SetCommandLine("launch.exe " + longArgument + " " + longArgument);
     standin::FailAllocationAfter(allowed);
     const unsigned code = RunLauncher();
-    const bool launched =
-        standin::Calls().size() > 1 &&
-        standin::Calls()[standin::Calls().size() - 2].rfind("ShellExecuteA", 0) == 0;
-    EXPECT_TRUE(code == 0 ? launched : code == 8u && !launched);
+    launched = standin::Calls().size() > 1 &&
+               standin::Calls()[standin::Calls().size() - 2].rfind("ShellExecuteW", 0) == 0;
+    EXPECT_EQ(code, launched ? 0u : 8u);
   }
+  EXPECT_TRUE(launched);
+}
+
+TEST(LaunchSequenceTest, FailedConversionEndsWithoutLaunching) {
+  // The game without its parameters would not be our game: out of resources (8).
+  standin::Reset();
+  standin::SetModulePathW(u"C:\\Games\\Pack\\launch.exe");
+  standin::SetCommandLine("launch.exe -console");
+  standin::FailConversion();
+  EXPECT_EQ(RunLauncher(), 8u);
+  EXPECT_EQ(standin::Calls().back(), "ExitProcess(8)");
+  for (const std::string& call : standin::Calls())
+    EXPECT_EQ(call.rfind("ShellExecuteW", 0), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/stand_in_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,10 @@ struct State {
   std::unique_ptr<char[]> ownedLine;
   const char* line = "";
   std::string modulePath;
+  std::u16string modulePathW;
   bool moduleFileFails = false;
+  bool conversionFails = false;
+  std::uintptr_t shellResult = 42;
   CodePage codePage = CodePage::SingleByte;
   // The system's stepping for that code page, if it has it; looked up once,
   // not for every character.
@@ -30,8 +34,23 @@ State& S() {
   return state;
 }
 
-std::string Quoted(const char* text) {
-  return text ? "\"" + std::string(text) + "\"" : std::string("null");
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Quoted(const char16_t* text) { return text ? Quoted(Utf8(text)) : "null"; }
+
+// Like Windows: a path too long for the buffer is cut and NUL-terminated, and
+// the full buffer size is reported.
+template <class Char>
+unsigned CopyModulePath(const std::basic_string<Char>& path, Char* buffer, unsigned size) {
+  if (S().moduleFileFails || size == 0) return 0;
+  if (path.size() < size) {
+    std::copy(path.begin(), path.end(), buffer);
+    buffer[path.size()] = Char();
+    return static_cast<unsigned>(path.size());
+  }
+  std::copy(path.begin(), path.begin() + (size - 1), buffer);
+  buffer[size - 1] = Char();
+  return size;
 }
 
 bool IsCp932LeadByte(unsigned char byte) {
@@ -61,15 +80,67 @@ void SetCommandLine(const std::string& line) {
 
 void UseCommandLine(const char* line) { S().line = line; }
 void SetModulePath(const std::string& path) { S().modulePath = path; }
+void SetModulePathW(const std::u16string& path) { S().modulePathW = path; }
 void FailModuleFileName() { S().moduleFileFails = true; }
 void SetCodePage(CodePage codePage) {
   S().codePage = codePage;
   S().systemStep = SystemCharNext(codePage);
 }
 void FailAllocationAfter(long count) { S().allocationsUntilFailure = count; }
+void FailConversion() { S().conversionFails = true; }
+void SetShellResult(std::uintptr_t result) { S().shellResult = result; }
 const std::vector<std::string>& Calls() { return S().calls; }
 long LiveBlocks() { return S().liveBlocks; }
 long LiveBlocksAtExit() { return S().liveBlocksAtExit; }
+
+std::u16string ModelAnsiToWide(CodePage codePage, const std::string& bytes) {
+  std::u16string wide;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (codePage == CodePage::Cp932 && IsCp932LeadByte(byte) && i + 1 < bytes.size()) {
+      wide += static_cast<char16_t>(byte << 8 | static_cast<unsigned char>(bytes[++i]));
+    } else {
+      wide += static_cast<char16_t>(byte);
+    }
+  }
+  return wide;
+}
+
+std::string ModelWideToAnsi(const std::u16string& wide) {
+  std::string bytes;
+  for (char16_t unit : wide) {
+    if (unit > 0xFF) bytes += static_cast<char>(unit >> 8);
+    bytes += static_cast<char>(unit & 0xFF);
+  }
+  return bytes;
+}
+
+std::string Utf8(const std::u16string& wide) {
+  std::string utf8;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | c >> 18);
+      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
 
 }  // namespace standin
 
@@ -82,24 +153,32 @@ const char* GetCommandLineA() {
   return S().line;
 }
 
-// Like Windows: a path too long for the buffer is cut and NUL-terminated, and
-// the full buffer size is reported.
 unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size) {
   S().calls.push_back("GetModuleFileNameA(" + std::string(module ? "module" : "null") + ", " +
                       std::to_string(size) + ")");
-  if (S().moduleFileFails || size == 0) return 0;
-  const std::string& path = S().modulePath;
-  if (path.size() < size) {
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return static_cast<unsigned>(path.size());
-  }
-  std::memcpy(buffer, path.data(), size - 1);
-  buffer[size - 1] = '\0';
-  return size;
+  return standin::CopyModulePath(S().modulePath, buffer, size);
 }
 
-void SetCurrentDirectoryA(const char* path) {
-  S().calls.push_back("SetCurrentDirectoryA(" + standin::Quoted(path) + ")");
+unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size) {
+  S().calls.push_back("GetModuleFileNameW(" + std::string(module ? "module" : "null") + ", " +
+                      std::to_string(size) + ")");
+  return standin::CopyModulePath(S().modulePathW, buffer, size);
+}
+
+void SetCurrentDirectoryW(const char16_t* path) {
+  S().calls.push_back("SetCurrentDirectoryW(" + standin::Quoted(path) + ")");
+}
+
+// Windows' contract: with no buffer, the length; with one too small, failure.
+int MultiByteToWideChar(const char* bytes, int size, char16_t* out, int outSize) {
+  if (S().conversionFails || size <= 0) return 0;
+  const std::u16string wide =
+      standin::ModelAnsiToWide(S().codePage, std::string(bytes, static_cast<std::size_t>(size)));
+  const int length = static_cast<int>(wide.size());
+  if (!out) return length;
+  if (outSize < length) return 0;
+  std::copy(wide.begin(), wide.end(), out);
+  return length;
 }
 
 void ExitProcess(unsigned code) {
@@ -125,12 +204,15 @@ const char* CharNextA(const char* position) {
   return standin::ModelCharNext(S().codePage, position);
 }
 
-void ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
-                   const char* directory, int show) {
-  S().calls.push_back("ShellExecuteA(" + std::string(owner ? "window" : "null") + ", " +
+std::uintptr_t ShellExecuteW(void* owner, const char16_t* verb, const char16_t* file,
+                             const char16_t* parameters, const char16_t* directory, int show) {
+  const std::string shownParameters =
+      parameters ? standin::Quoted(standin::ModelWideToAnsi(parameters)) : "null";
+  S().calls.push_back("ShellExecuteW(" + std::string(owner ? "window" : "null") + ", " +
                       standin::Quoted(verb) + ", " + standin::Quoted(file) + ", " +
-                      standin::Quoted(parameters) + ", " + standin::Quoted(directory) + ", " +
+                      shownParameters + ", " + standin::Quoted(directory) + ", " +
                       std::to_string(show) + ")");
+  return S().shellResult;
 }
 
 }  // namespace platform
