@@ -25,6 +25,10 @@ import sys
 PREFIX = b"-game tovaldrine "
 # CreateProcessA takes at most 32,767 characters with the NUL.
 LONGEST_LINE = 32766
+# The deep case's release path, in UTF-16 characters: near the 259 that a
+# program's path may have, with room for the files the game and the kit write
+# beside it.
+DEEP_PATH = 240
 DEFAULT_SEED = 20240611
 DEFAULT_COUNT = 300
 # The random lines that begin with the release's quoted path are worked out
@@ -34,8 +38,12 @@ EXPECTATION_PATH = b'"Z:\\kit\\game\\tovaldrine.exe"'
 
 
 class Case:
+    """One line of cases.txt (tests/check/cases.h). Folder and launcher names
+    are text, written in UTF-8: the kit makes them through the wide calls, so
+    any script goes. Lines and parameters are bytes in the ANSI code page."""
+
     def __init__(self, name, line, parameters, code_page=None, folder=None, launcher=None,
-                 quoted_path=True, from_game=False, random=False):
+                 quoted_path=True, from_game=False, random=False, deep=None, exit_code=None):
         self.name = name
         self.line = line
         self.parameters = parameters  # after the prefix; None: no game beside the release
@@ -45,6 +53,8 @@ class Case:
         self.quoted_path = quoted_path
         self.from_game = from_game
         self.random = random
+        self.deep = deep
+        self.exit_code = exit_code
 
     def text(self):
         words = ["case", self.name]
@@ -53,15 +63,19 @@ class Case:
         if self.random:
             words.append("random")
         if self.folder is not None:
-            words += ["folder", self.folder.hex()]
+            words += ["folder", self.folder.encode("utf-8").hex()]
+        if self.deep is not None:
+            words += ["deep", str(self.deep)]
         if self.launcher is not None:
-            words += ["launcher", self.launcher.hex()]
+            words += ["launcher", self.launcher.encode("utf-8").hex()]
         if self.parameters is None:
             words.append("without-game")
         if self.from_game:
             words.append("from-game")
         if self.quoted_path:
             words.append("quoted-path")
+        if self.exit_code is not None:
+            words += ["exit", str(self.exit_code)]
         words += ["line", self.line.hex() or "-"]
         if self.parameters is not None:
             words += ["parameters", (PREFIX + self.parameters).hex()]
@@ -74,15 +88,18 @@ def table():
     controls = bytes(range(1, 0x21))
     letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ"[:len(controls) + 1]
     separated = b"".join(letters[i:i + 1] + controls[i:i + 1] for i in range(len(controls))) + letters[-1:]
-    spaced = b"Game Folder With Spaces"
+    spaced = "Game Folder With Spaces"
     words = b" ".join(b"w%05d" % i for i in range(LONGEST_LINE // 6))
-    # The program name is the line's own; the release is started by path. At
-    # this length, the game's command line stays within the limit too.
-    program = b'"C:\\Program Files\\Tovaldrine\\tovaldrine.exe"'
+    # The program name is the line's own; the release is started by path. The
+    # game's line begins with its full path instead, of 259 characters at most:
+    # with a program name of 300, it stays within the limit too.
+    program = b'"C:\\Program Files\\Tovaldrine\\' + b"x" * 255 + b'\\tovaldrine.exe"'
+    assert len(program) == 300
     long_line = (program + b" " + words)[:LONGEST_LINE].rstrip(b" ")
-    sofuto_exe = "ソフト.exe".encode("cp932")
-    # 表 is 0x95 0x5C: the folder's name ends in a trail byte equal to the backslash.
-    double_byte_folder = "ソフト 表".encode("cp932")
+    # In code page 932 ソ is 0x83 0x5C and 表 0x95 0x5C: names with trail bytes
+    # equal to the backslash.
+    sofuto_exe = "ソフト.exe"
+    double_byte_folder = "ソフト 表"
 
     def cp932(text):
         return text.encode("cp932")
@@ -106,23 +123,38 @@ def table():
         Case("separators-inside-quotes", b' "a\tb\x01c\x1fd"', b" a\tb\x01c\x1fd"),
         # An unquoted program name ends at its first space; the rest is forwarded.
         # The folder comes from the module path all the same.
-        Case("unquoted-path-with-space", spaced + b"\\tovaldrine.exe -dev", b" Folder With Spaces\\tovaldrine.exe -dev",
+        Case("unquoted-path-with-space", spaced.encode() + b"\\tovaldrine.exe -dev",
+             b" Folder With Spaces\\tovaldrine.exe -dev",
              folder=spaced, quoted_path=False),
         Case("game-folder-with-spaces", b" -console", b" -console", folder=spaced),
         Case("bare-program-name", b"tovaldrine.exe -console", b" -console", quoted_path=False),
         Case("started-from-own-folder", b" -console", b" -console", from_game=True),
-        # No game where the release stands: it still ends with 0, and the decoy
-        # in the folder it was started from is not started either.
-        Case("no-game", b" -console", None),
+        # No game where the release stands: nothing starts, neither the decoy
+        # in the folder it was started from nor the one on the PATH, and the
+        # release says why: 2, ERROR_FILE_NOT_FOUND.
+        Case("no-game", b" -console", None, exit_code=2),
+        Case("no-game-started-from-own-folder", b" -console", None, exit_code=2, from_game=True),
         Case("longest-line", long_line, long_line[len(program):], quoted_path=False),
         Case("high-bytes", b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100)),
              b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100)), code_page=1252),
-        # ソ is 0x83 0x5C: cut byte by byte, the folder would end inside it.
-        Case("cp932-launcher-name-trail-5c", b" -console", b" -console", code_page=932, launcher=sofuto_exe),
-        Case("cp932-game-folder-trail-5c", b" -console", b" -console", code_page=932, folder=double_byte_folder),
-        Case("cp932-launcher-and-folder-trail-5c", b" -console", b" -console", code_page=932,
-             folder=double_byte_folder, launcher=sofuto_exe),
-        Case("cp932-unquoted-path-with-space", double_byte_folder + b"\\tovaldrine.exe -dev",
+        # Folders and names in any script: the release finds its folder and its
+        # game whether the ANSI code page spells them or not. In code page 932
+        # a path cut byte by byte would end inside ソ or 表.
+        Case("launcher-name-trail-5c", b" -console", b" -console", launcher=sofuto_exe),
+        Case("game-folder-trail-5c", b" -console", b" -console", folder=double_byte_folder),
+        Case("launcher-and-folder-trail-5c", b" -console", b" -console", folder=double_byte_folder,
+             launcher=sofuto_exe),
+        Case("folder-polish", b" -console", b" -console", folder="Gry Łukasza"),
+        Case("folder-cyrillic", b" -console", b" -console", folder="Игры"),
+        Case("folder-emoji", b" -console", b" -console", folder="🎮 Games"),
+        # No ANSI code page spells this name, nor the release's.
+        Case("folder-any-script", b' +map "x y"', b" +map x y", folder="Łukasz Игры ゲーム 🎮",
+             launcher="Łódź ゲーム 🎮.exe"),
+        Case("no-game-any-script", b" -console", None, exit_code=2, folder="Łukasz Игры ゲーム 🎮"),
+        # About 240 characters, most of them two bytes in code page 932: well
+        # over the 261 bytes an ANSI path may have, and not in code page 1252.
+        Case("deep-double-byte-folder", b" -console", b" -console", folder="ゲームのフォルダ", deep=DEEP_PATH),
+        Case("cp932-unquoted-path-with-space", double_byte_folder.encode("cp932") + b"\\tovaldrine.exe -dev",
              b" " + cp932("表") + b"\\tovaldrine.exe -dev", code_page=932, folder=double_byte_folder,
              quoted_path=False),
         # Trail bytes 0x5C and 0x7C (ポ), next to quotes and spaces; half-width

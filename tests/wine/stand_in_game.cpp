@@ -1,38 +1,43 @@
-// Stands in for hl.exe: records, byte for byte and hex-encoded, the command line
-// it was started with and its working directory, and how it was asked to show
-// its window, in hl-received.txt beside
-// itself. The record is written under another name and renamed, so whoever
-// waits for it never reads half of one. Started for a case of the check, it
-// also records that case's tag, which reaches it through the launcher's
+// Stands in for hl.exe: records, byte for byte and hex-encoded, how it was
+// started, in hl-received.txt beside itself:
+//
+//   command-line HEX        its command line as it reads it in the ANSI code page
+//   command-line-wide HEX   the same as Windows holds it, in UTF-8
+//   working-directory HEX   its working directory, in UTF-8
+//   show N|none             the show command its starter gave
+//   case HEX                the check's tag for the case, if any
+//
+// The wide forms hold folder names that the ANSI code page cannot spell. The
+// record is written under another name and renamed, so whoever waits for it
+// never reads half of one. The tag reaches it through the launcher's
 // environment.
 #include <windows.h>
 
 #include <string>
 
 #include "tests/wine/hex.h"
+#include "tests/wine/wide.h"
 
 namespace {
 
-std::string OwnFolder() {
-  char path[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
+std::wstring OwnFolder() {
+  const std::wstring path = OwnPath();
+  return path.substr(0, path.rfind(L'\\') + 1);
 }
 
-std::string WorkingDirectory() {
-  char path[MAX_PATH * 4];
-  DWORD length = GetCurrentDirectoryA(sizeof path, path);
-  return std::string(path, length);
+std::wstring WorkingDirectory() {
+  std::wstring path(32768, L'\0');
+  path.resize(GetCurrentDirectoryW(static_cast<DWORD>(path.size()), &path[0]));
+  return path;
 }
 
 // The show command its starter gave: what the launcher passed to the shell
 // reaches it as the start-up information's wShowWindow. "none" when the
 // starter gave none.
 std::string ShowState() {
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
-  GetStartupInfoA(&startup);
+  GetStartupInfoW(&startup);
   return (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(startup.wShowWindow) : "none";
 }
 
@@ -46,14 +51,15 @@ std::string CaseTag() {
 }  // namespace
 
 int main() {
-  std::string record = "command-line " + Hex(GetCommandLineA()) + "\n" +
-                       "working-directory " + Hex(WorkingDirectory()) + "\n" +
-                       "show " + ShowState() + "\n";
+  std::string record = "command-line " + Hex(GetCommandLineA()) + "\n";
+  record += "command-line-wide " + Hex(Utf8(GetCommandLineW())) + "\n";
+  record += "working-directory " + Hex(Utf8(WorkingDirectory())) + "\n";
+  record += "show " + ShowState() + "\n";
   if (!CaseTag().empty()) record += "case " + Hex(CaseTag()) + "\n";
-  const std::string folder = OwnFolder();
-  const std::string partial = folder + "hl-received.tmp";
-  const std::string done = folder + "hl-received.txt";
-  HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::wstring folder = OwnFolder();
+  const std::wstring partial = folder + L"hl-received.tmp";
+  const std::wstring done = folder + L"hl-received.txt";
+  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;
@@ -61,5 +67,5 @@ int main() {
       WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
   CloseHandle(file);
   if (!wrote || written != record.size()) return 1;
-  return MoveFileExA(partial.c_str(), done.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+  return MoveFileExW(partial.c_str(), done.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

@@ -1,0 +1,50 @@
+#include "tests/check/checksums.h"
+
+#include <windows.h>
+// bcrypt.h takes its types from windows.h.
+#include <bcrypt.h>
+
+#include <sstream>
+
+#include "tests/check/files.h"
+#include "tests/wine/hex.h"
+
+std::string Sha256(const std::string& bytes) {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  unsigned char digest[32] = {};
+  bool done = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0 &&
+              BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0 &&
+              BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                             static_cast<ULONG>(bytes.size()), 0) == 0 &&
+              BCryptFinishHash(hash, digest, sizeof digest, 0) == 0;
+  if (hash) BCryptDestroyHash(hash);
+  if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
+  return done ? Hex(reinterpret_cast<const char*>(digest), sizeof digest) : "(no SHA-256 here)";
+}
+
+bool FilesMatch(const std::wstring& folder, const std::string& sums, Report* report) {
+  bool match = true;
+  int listed = 0;
+  std::istringstream lines(sums);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::string expected = line.substr(0, 64);
+    const std::string name = line.size() > 66 ? line.substr(66) : "";
+    std::string bytes;
+    if (!ReadFileBytes(folder + WideFromUtf8(name), &bytes)) {
+      report->Line("FAIL checksum: " + name + " is missing");
+      match = false;
+    } else if (Sha256(bytes) != expected) {
+      report->Line("FAIL checksum: " + name + ": expected " + expected + ", came " + Sha256(bytes));
+      match = false;
+    }
+    ++listed;
+  }
+  if (!listed) {
+    report->Line("FAIL checksum: SHA256SUMS lists no files");
+    match = false;
+  }
+  return match;
+}

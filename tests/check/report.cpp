@@ -1,0 +1,87 @@
+#include "tests/check/report.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using WineVersionFunction = const char*(CDECL*)();
+
+WineVersionFunction WineGetVersion() {
+  return reinterpret_cast<WineVersionFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+}
+
+}  // namespace
+
+void Report::Line(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  file << line << "\r\n" << std::flush;
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+std::string Difference(const std::string& expected, const std::string& came) {
+  constexpr std::size_t kShort = 100, kBefore = 16, kWindow = 48;
+  if (expected.size() <= kShort && came.size() <= kShort) {
+    return "expected \"" + Shown(expected) + "\", came \"" + Shown(came) + "\"";
+  }
+  std::size_t at = 0;
+  while (at < expected.size() && at < came.size() && expected[at] == came[at]) ++at;
+  const std::size_t from = at > kBefore ? at - kBefore : 0;
+  auto window = [&](const std::string& s) {
+    return "\"" + (from ? std::string("...") : "") +
+           Shown(s.substr(std::min(from, s.size()), kWindow)) +
+           (from + kWindow < s.size() ? "..." : "") + "\" (" + std::to_string(s.size()) + " bytes)";
+  };
+  return "differs from byte " + std::to_string(at) + ": expected " + window(expected) + ", came " +
+         window(came);
+}
+
+std::string WindowsVersion() {
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  auto rtlGetVersion = reinterpret_cast<GetVersionFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+  std::string version = "unknown";
+  if (rtlGetVersion && rtlGetVersion(&info) == 0) {
+    version = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) +
+              " build " + std::to_string(info.dwBuildNumber);
+  }
+  SYSTEM_INFO system;
+  GetNativeSystemInfo(&system);
+  version +=
+      system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ? ", 64-bit" : ", 32-bit";
+  if (WineVersionFunction wine = WineGetVersion()) version += std::string(", Wine ") + wine();
+  return version;
+}
+
+bool UnderWine() { return WineGetVersion() != nullptr; }
+
+void WaitIfOwnConsole() {
+  DWORD processes[2];
+  DWORD mode;
+  if (GetConsoleProcessList(processes, 2) == 1 &&
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+    std::printf("Press Enter to close.\n");
+    std::getchar();
+  }
+}

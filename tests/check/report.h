@@ -1,0 +1,27 @@
+// What the check kit says, and how: one line per failure or note, to the
+// console and to results.txt alike, with bytes that a text line cannot hold
+// shown escaped.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+struct Report {
+  std::ofstream file;
+  void Line(const std::string& line);
+};
+
+// Bytes as a line of ASCII: printable characters kept, the rest \xNN, the
+// backslash doubled.
+std::string Shown(const std::string& bytes);
+
+// "expected X, came Y"; around the first difference only, when long.
+std::string Difference(const std::string& expected, const std::string& came);
+
+// The Windows version and, under Wine, Wine's, for the head of the results.
+std::string WindowsVersion();
+bool UnderWine();
+
+// Started by a double-click, the console closes with the program; keep it
+// open until the reader is done. Not when another program started the kit.
+void WaitIfOwnConsole();

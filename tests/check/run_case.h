@@ -1,0 +1,43 @@
+// Running one case of the check kit and judging what came of it: a scratch
+// game folder with a copy of the release (and of the stand-in game, unless the
+// case says otherwise), the release started with the case's exact command
+// line from another folder, and what the release and the game then did.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/check/cases.h"
+
+// Where the kit stands and where it works; folders end in a backslash.
+struct Kit {
+  std::wstring release;  // the release and the stand-in game the kit carries
+  std::wstring game;
+  std::wstring scratch;
+  // The folder cases start the release from, and a folder on the PATH it
+  // inherits: each holds a decoy hl.exe, which must never start.
+  std::wstring decoy;
+  std::wstring onPath;
+  // Case folders not removed yet: a game that has just written its record may
+  // still be running from its folder for a moment.
+  std::vector<std::wstring> leftovers;
+};
+
+// How a case that should have started the game can have started nothing.
+enum class Lost {
+  kNone,
+  kReleaseNotStarted,     // CreateProcessW failed
+  kReleaseDidNotEnd,      // within the time allowed
+  kShellReportedFailure,  // the release ended with an exit code other than 0
+  kGameNeverCame,         // the release ended with 0, and no game came
+};
+
+struct Outcome {
+  std::vector<std::string> problems;
+  Lost lost = Lost::kNone;
+};
+
+Outcome RunCase(const Case& c, Kit* kit);
+
+// Removes the case folders that can be removed now, without waiting.
+void RemoveLeftovers(Kit* kit);
