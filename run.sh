@@ -17,19 +17,36 @@ fi
 tools/install-deps.sh
 tools/build-release.sh
 
-# Prints the stand-in game's record: hex-encoded bytes shown as text.
+# Prints the stand-in game's record: its command line as bytes (as the game
+# reads it in the ANSI code page) and as text, its working directory, and its
+# show command.
 show_record() {
   python3 - "$1" <<'PY'
 import sys
-labels = {"command-line": "command line:     ", "working-directory": "working directory:", "show": "show command:     "}
+labels = {"command-line": "command line, bytes:", "command-line-wide": "command line, text: ",
+          "working-directory": "working directory:  ", "show": "show command:       "}
 print("hl.exe was started with")
 for line in open(sys.argv[1]):
     key, value = line.split()
-    if key in ("command-line", "working-directory"):
+    if key == "command-line":
         text = bytes.fromhex(value).decode("latin-1")
         value = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in text)
+    elif key in ("command-line-wide", "working-directory"):
+        value = bytes.fromhex(value).decode("utf-8", "replace")
     print("  %s %s" % (labels.get(key, key + ":"), value))
 PY
+}
+
+# What the launcher's exit code says.
+exit_meaning() {
+  case $1 in
+    0) echo "the game was started" ;;
+    2) echo "no hl.exe in the launcher's folder" ;;
+    3) echo "the launcher's own folder is unknown" ;;
+    8) echo "out of memory" ;;
+    none) echo "none came back" ;;
+    *) echo "the shell's reason for not starting the game" ;;
+  esac
 }
 
 if $x86; then
@@ -51,7 +68,7 @@ JOB
     done
     echo
     cat <<'JOB'
-echo "the launcher exited with code $?"
+echo $? >/share/launcher-status
 for i in $(seq 100); do
   [ -f "$game/hl-received.txt" ] && break
   sleep 0.2
@@ -62,6 +79,8 @@ JOB
   } >"$share/job.sh"
   tools/guest/boot.sh "$image" "$share" 300 || { echo "the guest failed; its console: $share/console.log" >&2; }
   cat "$share/job.log" 2>/dev/null
+  status=$(cat "$share/launcher-status" 2>/dev/null || echo none)
+  echo "the launcher exited with code $status: $(exit_meaning "$status")"
   if [ ! -f "$share/hl-received.txt" ]; then
     echo "hl.exe was not started" >&2
     exit 1
@@ -85,7 +104,7 @@ set +e
 "$WINE" "$game/tovaldrine.exe" "$@"
 status=$?
 set -e
-echo "the launcher exited with code $status"
+echo "the launcher exited with code $status: $(exit_meaning "$status")"
 
 for _ in $(seq 100); do
   [ -f "$game/hl-received.txt" ] && break
