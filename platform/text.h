@@ -1,7 +1,8 @@
 // Text: a counted 8-bit string in the process's ANSI code page, held on the
 // process heap; WideText, the same in UTF-16, for what Windows gives and takes
-// whole only in its wide calls (paths). Going through the platform's heap keeps the C++ runtime's
-// allocator, and with it most of the runtime, out of the executable.
+// whole only through its wide calls (paths). Going through the platform's heap
+// keeps the C++ runtime's allocator, and with it most of the runtime, out of
+// the executable.
 #pragma once
 
 #include <cstddef>
