@@ -9,6 +9,9 @@ constexpr char kParameterPrefix[] = "-game tovaldrine ";
 constexpr char16_t kShellVerb[] = u"open";
 constexpr char16_t kGameExecutable[] = u"hl.exe";
 constexpr int kShowNormal = 1;  // SW_SHOWNORMAL, whatever show state we were started with
+// CP_ACP and no flags: the conversion ShellExecuteA makes of its strings.
+constexpr unsigned kAnsiCodePage = 0;
+constexpr unsigned long kNoFlags = 0;
 // The longest path Windows has, 32,767 UTF-16 units, and the NUL: whatever
 // folder the launcher was started from, its path fits.
 constexpr unsigned kLauncherPathCapacity = 32768;
@@ -70,12 +73,14 @@ Text LaunchParameters(const Text& forwardedArguments) {
 WideText WideFromAnsi(const Text& text) {
   if (text.empty()) return WideText();
   const int size = static_cast<int>(text.size());
-  const int length = platform::MultiByteToWideChar(text.data(), size, nullptr, 0);
+  const int length =
+      platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, nullptr, 0);
   // With valid arguments the conversion fails only for want of resources;
   // starting the game without its parameters would be no launch at all.
   if (length <= 0) platform::OutOfMemory();
   WideText wide(static_cast<std::size_t>(length), u'\0');
-  if (platform::MultiByteToWideChar(text.data(), size, &wide[0], length) != length) {
+  if (platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, &wide[0], length) !=
+      length) {
     platform::OutOfMemory();
   }
   return wide;

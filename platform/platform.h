@@ -17,10 +17,9 @@ const char* GetCommandLineA();
 unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size);
 unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size);
 void SetCurrentDirectoryW(const char16_t* path);
-// Through the ANSI code page (CP_ACP) with no flags, as ShellExecuteA converts
-// its strings. `size` counts bytes, `outSize` UTF-16 units; a null `out` asks
-// for the length.
-int MultiByteToWideChar(const char* bytes, int size, char16_t* out, int outSize);
+// `size` counts bytes, `outSize` UTF-16 units; a null `out` asks for the length.
+int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* bytes, int size,
+                        char16_t* out, int outSize);
 [[noreturn]] void ExitProcess(unsigned code);
 // Process heap; a null result means the memory is gone.
 void* HeapAlloc(std::size_t size);

@@ -28,8 +28,10 @@ unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size) {
 
 void SetCurrentDirectoryW(const char16_t* path) { ::SetCurrentDirectoryW(Wide(path)); }
 
-int MultiByteToWideChar(const char* bytes, int size, char16_t* out, int outSize) {
-  return ::MultiByteToWideChar(CP_ACP, 0, bytes, size, reinterpret_cast<LPWSTR>(out), outSize);
+int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* bytes, int size,
+                        char16_t* out, int outSize) {
+  return ::MultiByteToWideChar(codePage, flags, bytes, size, reinterpret_cast<LPWSTR>(out),
+                               outSize);
 }
 
 void ExitProcess(unsigned code) { ::ExitProcess(code); }

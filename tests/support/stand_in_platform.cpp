@@ -170,8 +170,10 @@ void SetCurrentDirectoryW(const char16_t* path) {
 }
 
 // Windows' contract: with no buffer, the length; with one too small, failure.
-int MultiByteToWideChar(const char* bytes, int size, char16_t* out, int outSize) {
-  if (S().conversionFails || size <= 0) return 0;
+// Only the ANSI code page (CP_ACP, 0) without flags is modelled.
+int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* bytes, int size,
+                        char16_t* out, int outSize) {
+  if (S().conversionFails || codePage != 0 || flags != 0 || size <= 0) return 0;
   const std::u16string wide =
       standin::ModelAnsiToWide(S().codePage, std::string(bytes, static_cast<std::size_t>(size)));
   const int length = static_cast<int>(wide.size());
