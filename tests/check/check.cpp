@@ -61,8 +61,9 @@ bool ReadCases(const std::string& text, const std::set<std::string>& only, long 
   return true;
 }
 
-// The scratch folder with its two decoys, and the decoy on the PATH that
-// every release it starts inherits.
+// The scratch folder with its two decoys: one in the folder the cases start
+// from, one in a folder put first on the PATH, which every release the kit
+// starts inherits.
 bool MakeScratch(const std::wstring& kitFolder, Kit* kit) {
   kit->scratch = kitFolder + L"scratch-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
   kit->decoy = kit->scratch + L"elsewhere\\";
