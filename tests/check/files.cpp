@@ -24,8 +24,6 @@ std::wstring WideFromUtf8(const std::string& utf8) { return ToWide(CP_UTF8, utf8
 
 std::wstring WideFromAnsi(const std::string& bytes) { return ToWide(CP_ACP, bytes); }
 
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\') + 1); }
-
 bool SamePath(const std::wstring& a, const std::wstring& b) {
   return lstrcmpiW(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
 }

@@ -13,8 +13,6 @@ std::wstring WideFromUtf8(const std::string& utf8);
 // Through the ANSI code page, as CreateProcessA converts its command line.
 std::wstring WideFromAnsi(const std::string& bytes);
 
-// The folder of a path, with its backslash.
-std::wstring FolderOf(const std::wstring& path);
 // The same file or folder, whatever the case of its letters or short names.
 bool SamePath(const std::wstring& a, const std::wstring& b);
 

@@ -136,11 +136,14 @@ TEST(WideFromAnsiTest, ConvertsThroughTheCodePage) {
   EXPECT_EQ(WideFromAnsi("").size(), 0u);
 }
 
+// What ShellExecuteW answers, and the exit code that must come of it.
+struct ShellCase {
+  std::uintptr_t shell;
+  unsigned exit;
+};
+
 TEST(LaunchExitCodeTest, ZeroOnlyWhenTheShellStartedTheGame) {
-  const struct {
-    std::uintptr_t shell;
-    unsigned exit;
-  } cases[] = {
+  const ShellCase cases[] = {
       {33, 0},  {42, 0}, {~std::uintptr_t(0), 0},  // a process handle of sorts: started
       {2, 2},                                      // SE_ERR_FNF: no hl.exe
       {3, 3},                                      // SE_ERR_PNF
@@ -206,10 +209,7 @@ TEST(LaunchSequenceTest, DeepFolderIsKeptWhole) {
 
 TEST(LaunchSequenceTest, ShellFailureIsTheExitCode) {
   // The shell's answer decides the exit code; the strings are released all the same.
-  const struct {
-    std::uintptr_t shell;
-    unsigned exit;
-  } cases[] = {{2, 2}, {5, 5}, {0, 8}, {33, 0}};
+  const ShellCase cases[] = {{2, 2}, {5, 5}, {0, 8}, {33, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shell);
     standin::Reset();

@@ -20,11 +20,6 @@
 
 namespace {
 
-std::wstring OwnFolder() {
-  const std::wstring path = OwnPath();
-  return path.substr(0, path.rfind(L'\\') + 1);
-}
-
 std::wstring WorkingDirectory() {
   std::wstring path(32768, L'\0');
   path.resize(GetCurrentDirectoryW(static_cast<DWORD>(path.size()), &path[0]));
@@ -56,7 +51,7 @@ int main() {
   record += "working-directory " + Hex(Utf8(WorkingDirectory())) + "\n";
   record += "show " + ShowState() + "\n";
   if (!CaseTag().empty()) record += "case " + Hex(CaseTag()) + "\n";
-  const std::wstring folder = OwnFolder();
+  const std::wstring folder = FolderOf(OwnPath());
   const std::wstring partial = folder + L"hl-received.tmp";
   const std::wstring done = folder + L"hl-received.txt";
   HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

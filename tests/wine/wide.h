@@ -16,6 +16,11 @@ inline std::string Utf8(const std::wstring& wide) {
   return utf8;
 }
 
+// The folder of a path, with its backslash.
+inline std::wstring FolderOf(const std::wstring& path) {
+  return path.substr(0, path.rfind(L'\\') + 1);
+}
+
 // The running program's own path, whole.
 inline std::wstring OwnPath() {
   std::wstring path(32768, L'\0');
