@@ -2,8 +2,8 @@
 # Builds the launcher and starts it, with your arguments, in a sample game
 # folder whose stand-in hl.exe reports what it was started with. By default the
 # x86-64 twin runs under 64-bit Wine here; with --x86 the release itself runs
-# under 32-bit Wine in the emulated 32-bit machine (built once, about 10
-# minutes, then about half a minute a run).
+# under 32-bit Wine in the emulated 32-bit machine (built once, then about
+# half a minute a run).
 #   ./run.sh [--x86] [ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,7 +14,11 @@ if [ "${1:-}" = --x86 ]; then
   shift
 fi
 
-tools/install-deps.sh
+if $x86; then
+  tools/install-deps.sh release guest
+else
+  tools/install-deps.sh release wine
+fi
 tools/build-release.sh
 
 # Prints the stand-in game's record: its command line as bytes (as the game

@@ -4,7 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 
-tools/install-deps.sh || exit 1
+tools/install-deps.sh release wine guest test || exit 1
 
 passed=0
 failed=0

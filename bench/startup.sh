@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-60}
 
-tools/install-deps.sh >/dev/null
+tools/install-deps.sh release wine bench >/dev/null
 tools/build-release.sh >/dev/null
 cmake --build --preset x64 --target floor stand_in_game >/dev/null
 

@@ -1,25 +1,46 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and
-# this machine lacks, and the Japanese locale through which Wine runs in code
-# page 932. Needs root (or sudo) only when something is missing. QEMU and
-# debootstrap make and boot the emulated 32-bit machine (tools/guest/).
+# Installs, from Debian's packages, what the named groups need and this machine
+# lacks; with no group, all of them. Needs root (or sudo) only when something
+# is missing.
+#   tools/install-deps.sh [release] [wine] [guest] [test] [bench]
+#     release  the cross compilers and CMake that build dist/
+#     wine     64-bit Wine, and the Japanese locale through which Wine runs in
+#              code page 932
+#     guest    QEMU and debootstrap, which make and boot the emulated 32-bit
+#              machine (tools/guest/)
+#     test     GoogleTest, Google Benchmark, clang's sanitizers and fuzzer,
+#              icoutils for the release's form check
+#     bench    hyperfine, for the start-up timing under Wine
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ python3
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  wine64 icoutils hyperfine locales
-  qemu-system-x86 debootstrap e2fsprogs
-)
+group_packages() {
+  case $1 in
+    # GoogleTest too: the host build that makes the kit's expectation
+    # configures the host tests.
+    release) echo cmake ninja-build g++ python3 \
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
+      googletest libgtest-dev ;;
+    wine) echo wine64 locales ;;
+    guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
+    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils ;;
+    bench) echo hyperfine ;;
+    *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
+  esac
+}
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(release wine guest test bench)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
 missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+for group in "${groups[@]}"; do
+  list=$(group_packages "$group")
+  for package in $list; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+  done
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
@@ -27,6 +48,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 fi
 
+case " ${groups[*]} " in
+  *" wine "*) ;;
+  *) exit 0 ;;
+esac
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   echo "generating the ja_JP.UTF-8 locale"
   as_root sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
