@@ -54,6 +54,8 @@ run_benchmark() {
     build/bench/bench/bench_parameters --benchmark_min_time=0.05; } || broken+=("bench")
 }
 
+# The README and docs/: every relative link resolves.
+run_stage docs sh -c 'python3 -m unittest -q tests/docs/check_links_test.py && python3 tests/docs/check_links.py'
 run_preset host
 # dist/: the release, its twin and the check kit, whose random trial takes its
 # expectation from the host build.

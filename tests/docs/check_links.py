@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Checks that every relative link in the README and docs/ leads somewhere:
+to a file or folder of the tree, and, with a #fragment, to a heading of that
+Markdown file.
+
+    check_links.py [ROOT]
+
+Prints one line per broken link and exits 1 if there is any."""
+
+import pathlib
+import re
+import sys
+
+# [text](target), not images' sizes or code; a target ends at a space or ')'.
+LINK = re.compile(r"\[[^\]]*\]\(([^)\s]+)\)")
+FENCE = re.compile(r"^(```|~~~)")
+
+
+def anchor(heading):
+    """The fragment a Markdown renderer gives a heading: lower case, spaces
+    to hyphens, punctuation dropped."""
+    text = heading.strip().lower()
+    text = re.sub(r"[^\w\- ]", "", text)
+    return text.replace(" ", "-")
+
+
+def prose_lines(path):
+    """The file's lines outside fenced code blocks and indented code."""
+    fenced = False
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if FENCE.match(line.strip()):
+            fenced = not fenced
+            continue
+        if not fenced and not line.startswith("    "):
+            yield line
+
+
+def anchors(path):
+    return {anchor(line.lstrip("#")) for line in prose_lines(path) if line.startswith("#")}
+
+
+def broken_links(root):
+    root = pathlib.Path(root)
+    files = [root / "README.md"] + sorted((root / "docs").glob("*.md"))
+    broken = []
+    for source in files:
+        if not source.exists():
+            continue
+        for line in prose_lines(source):
+            for target in LINK.findall(line):
+                if re.match(r"^[a-z]+:", target):
+                    continue  # http:, mailto: and the like are not ours to check
+                file_part, _, fragment = target.partition("#")
+                path = (source.parent / file_part).resolve() if file_part else source
+                where = "%s: %s" % (source.relative_to(root), target)
+                if not path.exists():
+                    broken.append(where + " (no such file)")
+                elif fragment and path.suffix == ".md" and fragment not in anchors(path):
+                    broken.append(where + " (no such heading)")
+    return broken
+
+
+def main():
+    broken = broken_links(sys.argv[1] if len(sys.argv) > 1 else ".")
+    for line in broken:
+        print("broken link: " + line)
+    return 1 if broken else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,50 @@
+"""Tests of check_links.py on a small tree made for each test."""
+
+import pathlib
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import check_links  # noqa: E402
+
+
+class CheckLinksTest(unittest.TestCase):
+    def tree(self, files):
+        root = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        for name, text in files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text, encoding="utf-8")
+        return root
+
+    def test_links_that_resolve(self):
+        root = self.tree({
+            "README.md": "See [testing](docs/testing.md#one-stage-alone) and [the kit](tests/check/README.txt).\n",
+            "docs/testing.md": "# Testing\n\n## One stage, alone\n\nBack to [the README](../README.md), "
+                               "[below](#testing), [web](https://example.com/x).\n",
+            "tests/check/README.txt": "kit\n",
+        })
+        self.assertEqual(check_links.broken_links(root), [])
+
+    def test_broken_links(self):
+        root = self.tree({
+            "README.md": "[gone](docs/gone.md) and [wrong heading](docs/a.md#nowhere)\n",
+            "docs/a.md": "# A\n\n[up one too many](../../README.md)\n",
+        })
+        self.assertEqual(check_links.broken_links(root), [
+            "README.md: docs/gone.md (no such file)",
+            "README.md: docs/a.md#nowhere (no such heading)",
+            "docs/a.md: ../../README.md (no such file)",
+        ])
+
+    def test_code_is_not_prose(self):
+        # A link-like text in a code block, fenced or indented, is not a link;
+        # nor is a heading-like line in one an anchor.
+        root = self.tree({
+            "README.md": "```\n[x](missing.md)\n# Fake\n```\n\n    [y](missing.md)\n\n[z](#fake)\n",
+        })
+        self.assertEqual(check_links.broken_links(root), ["README.md: #fake (no such heading)"])
+
+
+if __name__ == "__main__":
+    unittest.main()
