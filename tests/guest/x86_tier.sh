@@ -10,10 +10,11 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-# The boot, the kit's two runs and the host tests take about 3 minutes here;
-# a guest still running after this long is stopped, and the tier fails.
+# The boot, the kit's two runs and the host tests take a few minutes here
+# (docs/performance.md); a guest still running after this long is stopped,
+# and the tier fails.
 guest_seconds=${TOVALDRINE_GUEST_SECONDS:-900}
-# A case takes about 2 s in the emulated machine, so the kit runs the table
+# A case takes seconds in the emulated machine, so the kit runs the table
 # and the first lines of its random trial there.
 random_lines=40
 
