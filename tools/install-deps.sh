@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, whatever the build and the tests need and
 # this machine lacks, and the Japanese locale through which Wine runs in code
 # page 932. Needs root (or sudo) only when something is missing. QEMU and
-# debootstrap make and boot the emulated 32-bit machine (tools/guest/).
+# debootstrap make and boot the emulated 32-bit machine (tools/guest/); Unicorn
+# runs the release's own code for the instruction counts (bench/).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   wine64 icoutils hyperfine locales
   qemu-system-x86 debootstrap e2fsprogs
+  python3-unicorn
 )
 
 as_root() {
