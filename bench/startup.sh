@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times, under 64-bit Wine, how long the x86-64 launcher runs against the floor
-# (bench/floor.cpp: the shell call and the exit, nothing else), side by side in
+# (bench/floor.c: the launcher's behaviour in plain C), side by side in
 # one hyperfine run. Each run opens the stand-in hl.exe in a sample game folder;
 # between runs, untimed, the game of the last run is let finish. Prints the
 # launcher's time over the floor's, by median and by mean. A measurement, not a
@@ -38,7 +38,7 @@ touch "$work/ran"
 EOF
 chmod +x "$work/settle"
 
-# The floor opens a bare hl.exe from the working directory, so both start there.
+# Both open the hl.exe in their own folder; they start there as a player would.
 # hyperfine runs one command after the other, and the machine drifts over a
 # run, so the order is launcher, floor, floor, launcher and each program's runs
 # are pooled.
