@@ -12,9 +12,10 @@ constexpr int kShowNormal = 1;  // SW_SHOWNORMAL, whatever show state we were st
 // CP_ACP and no flags: the conversion ShellExecuteA makes of its strings.
 constexpr unsigned kAnsiCodePage = 0;
 constexpr unsigned long kNoFlags = 0;
-// The longest path Windows has, 32,767 UTF-16 units, and the NUL: whatever
-// folder the launcher was started from, its path fits.
-constexpr unsigned kLauncherPathCapacity = 32768;
+// MAX_PATH, which nearly every path fits, and the longest path Windows has,
+// 32,767 UTF-16 units and the NUL.
+constexpr unsigned kShortPathCapacity = 260;
+constexpr unsigned kLongestPathCapacity = 32768;
 // ShellExecuteW answers more than this when it started the program.
 constexpr std::uintptr_t kShellStarted = 32;
 
@@ -37,11 +38,23 @@ unsigned RunLaunchSequence() {
 }  // namespace
 
 WideText LauncherPath() {
-  WideText path(kLauncherPathCapacity, u'\0');
-  const unsigned length = platform::GetModuleFileNameW(nullptr, &path[0], kLauncherPathCapacity);
-  // A path that filled the buffer was cut: no path is better than a parent's.
-  path.resize(length < kLauncherPathCapacity ? length : 0);
-  return path;
+  // Read into MAX_PATH units on the stack: only what Windows wrote is copied.
+  char16_t shortPath[kShortPathCapacity];
+  const unsigned length = platform::GetModuleFileNameW(nullptr, shortPath, kShortPathCapacity);
+  if (length < kShortPathCapacity) return WideText(shortPath, length);
+  // A path that fills the buffer may have been cut: read it again into a
+  // larger one, up to the longest path there is.
+  for (unsigned capacity = 2 * kShortPathCapacity;;) {
+    WideText path(capacity, u'\0');
+    const unsigned read = platform::GetModuleFileNameW(nullptr, &path[0], capacity);
+    if (read < capacity) {
+      path.resize(read);
+      return path;
+    }
+    // Cut even there: no path is better than a parent's.
+    if (capacity == kLongestPathCapacity) return WideText();
+    capacity = capacity < kLongestPathCapacity / 2 ? 2 * capacity : kLongestPathCapacity;
+  }
 }
 
 WideText LauncherDirectory(const WideText& launcherPath) {

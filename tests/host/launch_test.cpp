@@ -64,19 +64,35 @@ TEST(LauncherDirectoryTest, AnyScriptAnyLength) {
   EXPECT_EQ(Directory(kDeepPath), standin::Utf8(kDeepFolder));
 }
 
+struct PathCase {
+  std::u16string path;
+  Strings calls;
+};
+
 TEST(LauncherPathTest, WholeWhateverItsLength) {
-  const std::u16string paths[] = {
-      u"C:\\Games\\Pack\\launch.exe",
-      kDeepPath,
-      // Longer than the 260 units of MAX_PATH, as a long-path system may run it.
-      u"\\\\?\\C:\\" + std::u16string(400, u'ж') + u"\\launch.exe",
+  // MAX_PATH units first; a path that fills them is read again into twice as many.
+  const Strings once = {"GetModuleFileNameW(null, 260)"};
+  const Strings twice = {"GetModuleFileNameW(null, 260)", "GetModuleFileNameW(null, 520)"};
+  const PathCase cases[] = {
+      {u"C:\\Games\\Pack\\launch.exe", once},
+      {kDeepPath, once},
+      // 260 units fill the buffer of 260, their NUL cut off.
+      {u"C:\\" + std::u16string(246, u'ゲ') + u"\\launch.exe", twice},
+      // Longer than MAX_PATH, as a long-path system may run it.
+      {u"\\\\?\\C:\\" + std::u16string(400, u'ж') + u"\\launch.exe", twice},
+      // The longest path Windows has: 32,767 units.
+      {u"C:\\" + std::u16string(32764, u'a'),
+       {"GetModuleFileNameW(null, 260)", "GetModuleFileNameW(null, 520)",
+        "GetModuleFileNameW(null, 1040)", "GetModuleFileNameW(null, 2080)",
+        "GetModuleFileNameW(null, 4160)", "GetModuleFileNameW(null, 8320)",
+        "GetModuleFileNameW(null, 16640)", "GetModuleFileNameW(null, 32768)"}},
   };
-  for (const std::u16string& path : paths) {
-    SCOPED_TRACE(standin::Utf8(path));
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path.size());
     standin::Reset();
-    standin::SetModulePathW(path);
-    EXPECT_EQ(Str(LauncherPath()), standin::Utf8(path));
-    EXPECT_EQ(standin::Calls(), Strings{"GetModuleFileNameW(null, 32768)"});
+    standin::SetModulePathW(c.path);
+    EXPECT_EQ(Str(LauncherPath()), standin::Utf8(c.path));
+    EXPECT_EQ(standin::Calls(), c.calls);
   }
 }
 
@@ -84,10 +100,12 @@ TEST(LauncherPathTest, FailedOrCutIsEmpty) {
   standin::Reset();
   standin::FailModuleFileName();
   EXPECT_EQ(Str(LauncherPath()), "");
-  // A path that fills the buffer of 32,768 units was cut: none is better.
+  // A path that fills even the buffer of 32,768 units was cut: none is better.
   standin::Reset();
   standin::SetModulePathW(u"C:\\" + std::u16string(32765, u'a'));
   EXPECT_EQ(Str(LauncherPath()), "");
+  EXPECT_EQ(standin::Calls().size(), 8u);
+  EXPECT_EQ(standin::Calls().back(), "GetModuleFileNameW(null, 32768)");
 }
 
 struct LaunchCase {
@@ -165,7 +183,7 @@ TEST(LaunchSequenceTest, OpensOurGameByPathAndExitsZero) {
   standin::SetCommandLine("\"C:\\Games\\Pack\\launch.exe\" +map \"x y\"");
   EXPECT_EQ(RunLauncher(), 0u);
   EXPECT_EQ(standin::Calls(), (Strings{
-                                  "GetModuleFileNameW(null, 32768)",
+                                  "GetModuleFileNameW(null, 260)",
                                   "SetCurrentDirectoryW(\"C:\\Games\\Pack\\\")",
                                   "GetCommandLineA()",
                                   "ShellExecuteW(null, \"open\", \"C:\\Games\\Pack\\hl.exe\", "
@@ -186,7 +204,7 @@ TEST(LaunchSequenceTest, FolderInAnyScriptAndDoubleByteArguments) {
   EXPECT_EQ(RunLauncher(), 0u);
   EXPECT_EQ(standin::Calls(),
             (Strings{
-                "GetModuleFileNameW(null, 32768)",
+                "GetModuleFileNameW(null, 260)",
                 "SetCurrentDirectoryW(\"D:\\Łukasz\\Игры\\ゲーム 🎮\\\")",
                 "GetCommandLineA()",
                 "ShellExecuteW(null, \"open\", \"D:\\Łukasz\\Игры\\ゲーム 🎮\\hl.exe\", "
@@ -231,12 +249,12 @@ TEST(LaunchSequenceTest, NoFolderOfItsOwnStartsNothing) {
     standin::SetModulePathW(path);
     standin::SetCommandLine("launch.exe -console");
     EXPECT_EQ(RunLauncher(), 3u);
-    EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 32768)", "ExitProcess(3)"}));
+    EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 260)", "ExitProcess(3)"}));
   }
   standin::Reset();
   standin::FailModuleFileName();
   EXPECT_EQ(RunLauncher(), 3u);
-  EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 32768)", "ExitProcess(3)"}));
+  EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 260)", "ExitProcess(3)"}));
 }
 
 TEST(LaunchSequenceTest, OutOfMemoryEndsWithoutLaunching) {
