@@ -15,27 +15,6 @@ bool IsWhitespace(const char* position) {
   return ByteAt(position) >= 0x01 && ByteAt(position) <= 0x20;
 }
 
-// Walks one argument from `position` and returns where it stopped. Every byte
-// of every character that belongs to it (quotes excluded) is counted and, when
-// `out` is given, copied there. Measuring and copying take this same walk, so
-// they cannot disagree.
-const char* WalkArgument(const char* position, std::size_t& length, char* out) {
-  bool quoted = false;
-  while (*position != '\0' && (quoted || ByteAt(position) > 0x20)) {
-    const char* next = platform::CharNextA(position);
-    if (*position == kQuote) {
-      quoted = !quoted;
-    } else {
-      for (const char* byte = position; byte != next; ++byte) {
-        if (out) out[length] = *byte;
-        ++length;
-      }
-    }
-    position = next;
-  }
-  return position;
-}
-
 const char* SkipToArgument(const char* position) {
   for (;;) {
     while (*position != '\0' && IsWhitespace(position)) position = platform::CharNextA(position);
@@ -46,14 +25,25 @@ const char* SkipToArgument(const char* position) {
 
 }  // namespace
 
-ArgumentRead NextArgument(const char* position) {
-  const char* start = SkipToArgument(position);
+const char* AppendArgument(const char* position, Text& out) {
+  position = SkipToArgument(position);
+  bool quoted = false;
+  while (*position != '\0' && (quoted || ByteAt(position) > 0x20)) {
+    const char* next = platform::CharNextA(position);
+    if (*position == kQuote) {
+      quoted = !quoted;
+      position = next;
+    } else {
+      // Every byte of the character: a trail byte equal to a quote is no quote.
+      while (position != next) out.push_back(*position++);
+    }
+  }
+  return position;
+}
 
-  std::size_t length = 0;
-  WalkArgument(start, length, nullptr);
-  Text argument(length, '\0');
-  length = 0;
-  const char* stop = WalkArgument(start, length, &argument[0]);
+ArgumentRead NextArgument(const char* position) {
+  Text argument;
+  const char* stop = AppendArgument(position, argument);
   return {std::move(argument), stop};
 }
 
