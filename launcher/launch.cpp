@@ -1,5 +1,7 @@
 #include "launcher/launch.h"
 
+#include <cstring>
+
 #include "cmdline/arguments.h"
 #include "platform/platform.h"
 
@@ -22,12 +24,15 @@ constexpr std::uintptr_t kShellStarted = 32;
 // All but the exit: the sequence's strings are released when it returns,
 // before the process ends.
 unsigned RunLaunchSequence() {
-  WideText directory = LauncherDirectory(LauncherPath());
+  WideText game = LauncherDirectory(LauncherPath());
   // Without a folder of its own the launcher has no hl.exe of its own: a bare
   // name would have the shell search the caller's folder and the PATH.
-  if (directory.empty()) return kNoFolderExitCode;
-  platform::SetCurrentDirectoryW(directory.c_str());
-  WideText game = directory + kGameExecutable;
+  if (game.empty()) return kNoFolderExitCode;
+  // A game started in the caller's folder would find its files missing.
+  if (!platform::SetCurrentDirectoryW(game.c_str()))
+    return FolderChangeExitCode(platform::GetLastError());
+  // The folder is set; its string becomes the game's path.
+  game += kGameExecutable;
   Text forwarded = ForwardedArguments();
   Text parameters = LaunchParameters(forwarded);
   WideText wideParameters = WideFromAnsi(parameters);
@@ -57,23 +62,32 @@ WideText LauncherPath() {
   }
 }
 
-WideText LauncherDirectory(const WideText& launcherPath) {
+WideText LauncherDirectory(WideText launcherPath) {
   // Past the last backslash, or 0 when there is none. In UTF-16 a backslash
   // is never part of another character.
-  return launcherPath.substr(0, launcherPath.rfind(u'\\') + 1);
+  launcherPath.resize(launcherPath.rfind(u'\\') + 1);
+  return launcherPath;
 }
 
-// One pass over the line: the same arguments as ArgumentAt(1..ArgumentCount()),
-// without rescanning the line for each of them.
+// One pass over the line, each argument's bytes appended where they belong:
+// the same arguments as ArgumentAt(1..ArgumentCount()), without rescanning the
+// line for each of them.
 Text ForwardedArguments() {
+  const char* line = platform::GetCommandLineA();
   Text forwarded;
-  const char* position = NextArgument(platform::GetCommandLineA()).stop;  // the program name
+  // Never longer than the line: each argument's space stands for at least one
+  // separator before it, and quotes are dropped.
+  forwarded.reserve(std::strlen(line));
+  const char* position = AppendArgument(line, forwarded);  // the program name
+  forwarded.clear();
   for (;;) {
-    ArgumentRead read = NextArgument(position);
-    if (read.argument.empty()) return forwarded;
     forwarded += ' ';
-    forwarded += read.argument;
-    position = read.stop;
+    const std::size_t before = forwarded.size();
+    position = AppendArgument(position, forwarded);
+    if (forwarded.size() == before) {
+      forwarded.pop_back();
+      return forwarded;
+    }
   }
 }
 
@@ -104,6 +118,12 @@ unsigned LaunchExitCode(std::uintptr_t shellResult) {
   // 0 is the shell's "out of memory or resources".
   if (shellResult == 0) return platform::kOutOfMemoryExitCode;
   return static_cast<unsigned>(shellResult);
+}
+
+unsigned FolderChangeExitCode(unsigned lastError) {
+  // Windows gives a reason with every failure; should it not, the launcher
+  // still must not say 0.
+  return lastError != 0 ? lastError : kNoFolderExitCode;
 }
 
 void LauncherMain() { platform::ExitProcess(RunLaunchSequence()); }

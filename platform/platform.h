@@ -16,7 +16,10 @@ namespace platform {
 const char* GetCommandLineA();
 unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size);
 unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size);
-void SetCurrentDirectoryW(const char16_t* path);
+// False when the folder could not be made the working directory; GetLastError
+// then says why.
+bool SetCurrentDirectoryW(const char16_t* path);
+unsigned GetLastError();
 // `size` counts bytes, `outSize` UTF-16 units; a null `out` asks for the length.
 int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* bytes, int size,
                         char16_t* out, int outSize);

@@ -257,6 +257,35 @@ TEST(LaunchSequenceTest, NoFolderOfItsOwnStartsNothing) {
   EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 260)", "ExitProcess(3)"}));
 }
 
+TEST(LaunchSequenceTest, FailedFolderChangeStartsNothing) {
+  // Started in the caller's folder the game would miss its files: nothing is
+  // opened, and Windows' reason is the exit code; without one, 3.
+  const struct {
+    unsigned lastError;
+    unsigned exit;
+  } cases[] = {
+      {5, 5},      // ERROR_ACCESS_DENIED
+      {206, 206},  // ERROR_FILENAME_EXCED_RANGE
+      {3, 3},      // ERROR_PATH_NOT_FOUND
+      {0, 3},      // no reason given: still not 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastError);
+    standin::Reset();
+    standin::SetModulePathW(u"C:\\Games\\Pack\\launch.exe");
+    standin::SetCommandLine("launch.exe -console");
+    standin::FailSetCurrentDirectory(c.lastError);
+    EXPECT_EQ(RunLauncher(), c.exit);
+    EXPECT_EQ(standin::Calls(), (Strings{
+                                    "GetModuleFileNameW(null, 260)",
+                                    "SetCurrentDirectoryW(\"C:\\Games\\Pack\\\")",
+                                    "GetLastError()",
+                                    "ExitProcess(" + std::to_string(c.exit) + ")",
+                                }));
+    EXPECT_EQ(standin::LiveBlocksAtExit(), 0);
+  }
+}
+
 TEST(LaunchSequenceTest, OutOfMemoryEndsWithoutLaunching) {
   // Every allocation the sequence makes, failed in turn: the process ends with
   // ERROR_NOT_ENOUGH_MEMORY (8) and nothing is opened. Past the last one, the
