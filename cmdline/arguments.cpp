@@ -7,7 +7,6 @@
 namespace {
 
 constexpr char kQuote = '"';
-constexpr unsigned kModulePathBufferSize = 261;
 
 unsigned char ByteAt(const char* position) { return static_cast<unsigned char>(*position); }
 
@@ -45,34 +44,4 @@ ArgumentRead NextArgument(const char* position) {
   Text argument;
   const char* stop = AppendArgument(position, argument);
   return {std::move(argument), stop};
-}
-
-int ArgumentCount() {
-  const char* position = NextArgument(platform::GetCommandLineA()).stop;
-  int count = 0;
-  for (;;) {
-    ArgumentRead read = NextArgument(position);
-    if (read.argument.empty()) return count;
-    ++count;
-    position = read.stop;
-  }
-}
-
-Text ArgumentAt(int index) {
-  if (index == 0) {
-    char buffer[kModulePathBufferSize];
-    unsigned written = platform::GetModuleFileNameA(nullptr, buffer, kModulePathBufferSize);
-    return Text(buffer, written);
-  }
-  // A negative index never comes down to 0; answering at once also keeps the
-  // count from running below INT_MIN.
-  if (index < 0) return Text();
-  const char* position = platform::GetCommandLineA();
-  for (;;) {
-    ArgumentRead read = NextArgument(position);
-    if (index == 0) return std::move(read.argument);
-    if (read.argument.empty()) return Text();
-    --index;
-    position = read.stop;
-  }
 }

@@ -41,6 +41,9 @@ const char* AppendArgument(const char* position, Text& out);
 // reached the end of the line.
 ArgumentRead NextArgument(const char* position);
 
+// The tokeniser by index, in argument_index.cpp, which the tests, the fuzzer
+// and the benchmark link and the launcher does not.
+//
 // The number of arguments after the program name, up to the first empty one.
 int ArgumentCount();
 

@@ -14,6 +14,8 @@ namespace platform {
 
 // kernel32
 const char* GetCommandLineA();
+// The tokeniser's ArgumentAt(0) only, which the launcher does not link: the
+// stand-in layer offers it, the Windows layer does not.
 unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size);
 unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size);
 // False when the folder could not be made the working directory; GetLastError

@@ -18,10 +18,6 @@ LPCWSTR Wide(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
 
 const char* GetCommandLineA() { return ::GetCommandLineA(); }
 
-unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size) {
-  return ::GetModuleFileNameA(static_cast<HMODULE>(module), buffer, size);
-}
-
 unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size) {
   return ::GetModuleFileNameW(static_cast<HMODULE>(module), reinterpret_cast<LPWSTR>(buffer), size);
 }
