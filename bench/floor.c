@@ -16,35 +16,29 @@ enum { kLongestPath = 32768 };
 
 static int IsSeparator(const char* p) { return (unsigned char)*p >= 0x01 && (unsigned char)*p <= 0x20; }
 
-/* Writes the arguments after the program name to `out`, each behind one space,
- * and returns the end of what it wrote. */
-static char* WriteArguments(const char* p, char* out) {
-  int programName = 1;
+/* Reads one argument from `*line` and moves `*line` to where it stopped; its
+ * bytes are written at `out`, unless `out` is null. Returns the end of what it
+ * wrote. */
+static char* ReadArgument(const char** line, char* out) {
+  const char* p = *line;
+  int quoted = 0;
   for (;;) {
-    char* start = out;
-    char* bytes;
-    int quoted = 0;
-    for (;;) {
-      while (*p && IsSeparator(p)) p = CharNextA(p);
-      if (p[0] != '"' || p[1] != '"') break;
-      p += 2;
-    }
-    if (!programName) *out++ = ' ';
-    bytes = out;
-    while (*p && (quoted || (unsigned char)*p > 0x20)) {
-      const char* next = CharNextA(p);
-      if (*p == '"') {
-        quoted = !quoted;
-        p = next;
-      } else {
-        while (p != next) *out++ = *p++;
-      }
-    }
-    /* An empty argument is the end of the line. */
-    if (out == bytes) return start;
-    if (programName) out = start;
-    programName = 0;
+    while (*p && IsSeparator(p)) p = CharNextA(p);
+    if (p[0] != '"' || p[1] != '"') break;
+    p += 2;
   }
+  while (*p && (quoted || (unsigned char)*p > 0x20)) {
+    const char* next = CharNextA(p);
+    if (*p == '"') {
+      quoted = !quoted;
+    } else if (out) {
+      const char* byte;
+      for (byte = p; byte != next; ++byte) *out++ = *byte;
+    }
+    p = next;
+  }
+  *line = p;
+  return out;
 }
 
 static UINT Launch(HANDLE heap) {
@@ -94,7 +88,18 @@ static UINT Launch(HANDLE heap) {
   parameters = HeapAlloc(heap, 0, sizeof kPrefix + size);
   if (!parameters) return ERROR_NOT_ENOUGH_MEMORY;
   for (end = parameters; end != parameters + sizeof kPrefix - 1; ++end) *end = kPrefix[end - parameters];
-  end = WriteArguments(line, end);
+  /* The program name, then each argument behind one space; an empty one is
+   * the end of the line. */
+  ReadArgument(&line, NULL);
+  for (;;) {
+    char* space = end;
+    *end++ = ' ';
+    end = ReadArgument(&line, end);
+    if (end == space + 1) {
+      end = space;
+      break;
+    }
+  }
 
   wideLength = MultiByteToWideChar(CP_ACP, 0, parameters, (int)(end - parameters), NULL, 0);
   if (wideLength <= 0) return ERROR_NOT_ENOUGH_MEMORY;

@@ -37,7 +37,11 @@ struct ArgumentRead {
 // the line.
 const char* AppendArgument(const char* position, Text& out);
 
-// The same, as a string of its own. The argument is empty only when reading
+// Reads past one argument, keeping nothing, and returns where reading stopped:
+// the program name.
+const char* SkipArgument(const char* position);
+
+// The same as AppendArgument, as a string of its own. The argument is empty only when reading
 // reached the end of the line.
 ArgumentRead NextArgument(const char* position);
 

@@ -78,8 +78,7 @@ Text ForwardedArguments() {
   // Never longer than the line: each argument's space stands for at least one
   // separator before it, and quotes are dropped.
   forwarded.reserve(std::strlen(line));
-  const char* position = AppendArgument(line, forwarded);  // the program name
-  forwarded.clear();
+  const char* position = SkipArgument(line);  // the program name
   for (;;) {
     forwarded += ' ';
     const std::size_t before = forwarded.size();
