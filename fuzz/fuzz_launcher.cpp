@@ -97,7 +97,7 @@ void CheckLine(const std::string& line) {
 
   const Text forwarded = ForwardedArguments();
   Require(Str(forwarded) == Joined(byIndex), "the forwarded arguments are \" \" + ArgumentAt(i)");
-  Require(Str(LaunchParameters(forwarded)) == kPrefix + Str(forwarded),
+  Require(Str(LaunchParameters()) == kPrefix + Str(forwarded),
           "the parameters are the prefix and the forwarded arguments");
 
   for (const std::string& argument : arguments) {
@@ -152,7 +152,8 @@ std::u16string WidePath(const std::string& bytes) {
 // The directory is the path up to its last backslash unit, whatever the
 // units around it.
 std::u16string CheckDirectory(const std::u16string& path) {
-  const WideText directory = LauncherDirectory(WideText(path.data(), path.size()));
+  WideText directory(path.data(), path.size());
+  LauncherDirectory(directory);
   std::size_t cut = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == u'\\') cut = i + 1;

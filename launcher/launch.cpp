@@ -24,7 +24,8 @@ constexpr std::uintptr_t kShellStarted = 32;
 // All but the exit: the sequence's strings are released when it returns,
 // before the process ends.
 unsigned RunLaunchSequence() {
-  WideText game = LauncherDirectory(LauncherPath());
+  WideText game = LauncherPath();
+  LauncherDirectory(game);
   // Without a folder of its own the launcher has no hl.exe of its own: a bare
   // name would have the shell search the caller's folder and the PATH.
   if (game.empty()) return kNoFolderExitCode;
@@ -33,11 +34,26 @@ unsigned RunLaunchSequence() {
     return FolderChangeExitCode(platform::GetLastError());
   // The folder is set; its string becomes the game's path.
   game += kGameExecutable;
-  Text forwarded = ForwardedArguments();
-  Text parameters = LaunchParameters(forwarded);
+  Text parameters = LaunchParameters();
   WideText wideParameters = WideFromAnsi(parameters);
   return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, game.c_str(),
                                                 wideParameters.c_str(), nullptr, kShowNormal));
+}
+
+// A path that filled MAX_PATH units may have been cut: read it again into
+// twice as many, and so on up to the longest path there is.
+WideText LongLauncherPath() {
+  WideText path;
+  for (unsigned capacity = 2 * kShortPathCapacity;;) {
+    path.resize(capacity);
+    const unsigned length = platform::GetModuleFileNameW(nullptr, &path[0], capacity);
+    // Cut even at the longest: no path is better than a parent's.
+    if (length < capacity || capacity == kLongestPathCapacity) {
+      path.resize(length < capacity ? length : 0);
+      return path;
+    }
+    capacity = capacity < kLongestPathCapacity / 2 ? 2 * capacity : kLongestPathCapacity;
+  }
 }
 
 }  // namespace
@@ -46,53 +62,44 @@ WideText LauncherPath() {
   // Read into MAX_PATH units on the stack: only what Windows wrote is copied.
   char16_t shortPath[kShortPathCapacity];
   const unsigned length = platform::GetModuleFileNameW(nullptr, shortPath, kShortPathCapacity);
-  if (length < kShortPathCapacity) return WideText(shortPath, length);
-  // A path that fills the buffer may have been cut: read it again into a
-  // larger one, up to the longest path there is.
-  for (unsigned capacity = 2 * kShortPathCapacity;;) {
-    WideText path(capacity, u'\0');
-    const unsigned read = platform::GetModuleFileNameW(nullptr, &path[0], capacity);
-    if (read < capacity) {
-      path.resize(read);
-      return path;
-    }
-    // Cut even there: no path is better than a parent's.
-    if (capacity == kLongestPathCapacity) return WideText();
-    capacity = capacity < kLongestPathCapacity / 2 ? 2 * capacity : kLongestPathCapacity;
-  }
+  return length < kShortPathCapacity ? WideText(shortPath, length) : LongLauncherPath();
 }
 
-WideText LauncherDirectory(WideText launcherPath) {
+void LauncherDirectory(WideText& launcherPath) {
   // Past the last backslash, or 0 when there is none. In UTF-16 a backslash
   // is never part of another character.
   launcherPath.resize(launcherPath.rfind(u'\\') + 1);
-  return launcherPath;
 }
 
 // One pass over the line, each argument's bytes appended where they belong:
 // the same arguments as ArgumentAt(1..ArgumentCount()), without rescanning the
 // line for each of them.
-Text ForwardedArguments() {
+void AppendForwardedArguments(Text& out) {
   const char* line = platform::GetCommandLineA();
-  Text forwarded;
   // Never longer than the line: each argument's space stands for at least one
   // separator before it, and quotes are dropped.
-  forwarded.reserve(std::strlen(line));
+  out.reserve(out.size() + std::strlen(line));
   const char* position = SkipArgument(line);  // the program name
   for (;;) {
-    forwarded += ' ';
-    const std::size_t before = forwarded.size();
-    position = AppendArgument(position, forwarded);
-    if (forwarded.size() == before) {
-      forwarded.pop_back();
-      return forwarded;
+    out += ' ';
+    const std::size_t before = out.size();
+    position = AppendArgument(position, out);
+    if (out.size() == before) {
+      out.pop_back();
+      return;
     }
   }
 }
 
-Text LaunchParameters(const Text& forwardedArguments) {
+Text ForwardedArguments() {
+  Text forwarded;
+  AppendForwardedArguments(forwarded);
+  return forwarded;
+}
+
+Text LaunchParameters() {
   Text parameters(kParameterPrefix);
-  parameters += forwardedArguments;
+  AppendForwardedArguments(parameters);
   return parameters;
 }
 
@@ -104,7 +111,8 @@ WideText WideFromAnsi(const Text& text) {
   // With valid arguments the conversion fails only for want of resources;
   // starting the game without its parameters would be no launch at all.
   if (length <= 0) platform::OutOfMemory();
-  WideText wide(static_cast<std::size_t>(length), u'\0');
+  WideText wide;
+  wide.resize(static_cast<std::size_t>(length));
   if (platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, &wide[0], length) !=
       length) {
     platform::OutOfMemory();

@@ -22,16 +22,20 @@ constexpr unsigned kNoFolderExitCode = 3;  // ERROR_PATH_NOT_FOUND: no folder of
 // cannot tell.
 WideText LauncherPath();
 
-// The path up to and including its last backslash, or "" when it has none;
-// cut in place.
-WideText LauncherDirectory(WideText launcherPath);
+// Cuts the launcher's path, in place, to its folder: up to and including its
+// last backslash, or "" when it has none.
+void LauncherDirectory(WideText& launcherPath);
 
-// Every argument after the program name, each with one space in front, without
-// its quotes and not quoted again: " +map x y" for `+map "x y"`.
+// Appends every argument after the program name to `out`, each with one space
+// in front, without its quotes and not quoted again: " +map x y" for
+// `+map "x y"`.
+void AppendForwardedArguments(Text& out);
+
+// The forwarded arguments alone, for the tests and the fuzzer.
 Text ForwardedArguments();
 
-// "-game tovaldrine " followed by the forwarded arguments.
-Text LaunchParameters(const Text& forwardedArguments);
+// "-game tovaldrine " followed by the forwarded arguments, in one string.
+Text LaunchParameters();
 
 // The parameters as the game's wide command line carries them: converted
 // through the ANSI code page, as ShellExecuteA would, so that the game reads

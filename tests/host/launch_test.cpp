@@ -22,7 +22,9 @@ std::string Str(const WideText& text) {
 
 std::string Directory(const std::u16string& path) {
   standin::Reset();
-  return Str(LauncherDirectory(WideText(path.data(), path.size())));
+  WideText directory(path.data(), path.size());
+  LauncherDirectory(directory);
+  return Str(directory);
 }
 
 // Runs the whole sequence; the stand-in ExitProcess ends it by throwing.
@@ -136,7 +138,9 @@ TEST(LaunchParametersTest, PrefixAndForwardedArguments) {
     SCOPED_TRACE(c.commandLine);
     standin::Reset();
     standin::SetCommandLine(c.commandLine);
-    EXPECT_EQ(Str(LaunchParameters(ForwardedArguments())), c.parameters);
+    EXPECT_EQ(Str(LaunchParameters()), c.parameters);
+    // The forwarded arguments alone: what follows the prefix's 17 bytes.
+    EXPECT_EQ(Str(ForwardedArguments()), c.parameters + 17);
   }
 }
 
