@@ -153,7 +153,7 @@ std::u16string WidePath(const std::string& bytes) {
 // units around it.
 std::u16string CheckDirectory(const std::u16string& path) {
   WideText directory(path.data(), path.size());
-  LauncherDirectory(directory);
+  CutToDirectory(directory);
   std::size_t cut = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == u'\\') cut = i + 1;

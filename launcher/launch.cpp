@@ -24,19 +24,19 @@ constexpr std::uintptr_t kShellStarted = 32;
 // All but the exit: the sequence's strings are released when it returns,
 // before the process ends.
 unsigned RunLaunchSequence() {
-  WideText game = LauncherPath();
-  LauncherDirectory(game);
+  // One string, cut in place: the launcher's path, its folder, the game's path.
+  WideText path = LauncherPath();
+  CutToDirectory(path);
   // Without a folder of its own the launcher has no hl.exe of its own: a bare
   // name would have the shell search the caller's folder and the PATH.
-  if (game.empty()) return kNoFolderExitCode;
+  if (path.empty()) return kNoFolderExitCode;
   // A game started in the caller's folder would find its files missing.
-  if (!platform::SetCurrentDirectoryW(game.c_str()))
+  if (!platform::SetCurrentDirectoryW(path.c_str()))
     return FolderChangeExitCode(platform::GetLastError());
-  // The folder is set; its string becomes the game's path.
-  game += kGameExecutable;
+  path += kGameExecutable;
   Text parameters = LaunchParameters();
   WideText wideParameters = WideFromAnsi(parameters);
-  return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, game.c_str(),
+  return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, path.c_str(),
                                                 wideParameters.c_str(), nullptr, kShowNormal));
 }
 
@@ -65,7 +65,7 @@ WideText LauncherPath() {
   return length < kShortPathCapacity ? WideText(shortPath, length) : LongLauncherPath();
 }
 
-void LauncherDirectory(WideText& launcherPath) {
+void CutToDirectory(WideText& launcherPath) {
   // Past the last backslash, or 0 when there is none. In UTF-16 a backslash
   // is never part of another character.
   launcherPath.resize(launcherPath.rfind(u'\\') + 1);

@@ -24,7 +24,7 @@ WideText LauncherPath();
 
 // Cuts the launcher's path, in place, to its folder: up to and including its
 // last backslash, or "" when it has none.
-void LauncherDirectory(WideText& launcherPath);
+void CutToDirectory(WideText& launcherPath);
 
 // Appends every argument after the program name to `out`, each with one space
 // in front, without its quotes and not quoted again: " +map x y" for

@@ -23,7 +23,7 @@ std::string Str(const WideText& text) {
 std::string Directory(const std::u16string& path) {
   standin::Reset();
   WideText directory(path.data(), path.size());
-  LauncherDirectory(directory);
+  CutToDirectory(directory);
   return Str(directory);
 }
 
@@ -44,7 +44,7 @@ unsigned RunLauncher() {
 const std::u16string kDeepFolder = u"C:\\" + std::u16string(241, u'ゲ') + u"\\";
 const std::u16string kDeepPath = kDeepFolder + u"tovaldrine.exe";
 
-TEST(LauncherDirectoryTest, CutsAfterLastBackslash) {
+TEST(CutToDirectoryTest, CutsAfterLastBackslash) {
   EXPECT_EQ(Directory(u"C:\\Games\\Pack\\launch.exe"), "C:\\Games\\Pack\\");
   EXPECT_EQ(Directory(u"C:\\launch.exe"), "C:\\");
   EXPECT_EQ(Directory(u"\\\\server\\share\\launch.exe"), "\\\\server\\share\\");
@@ -56,7 +56,7 @@ TEST(LauncherDirectoryTest, CutsAfterLastBackslash) {
   EXPECT_EQ(Directory(u"C:\\Games\\"), "C:\\Games\\");
 }
 
-TEST(LauncherDirectoryTest, AnyScriptAnyLength) {
+TEST(CutToDirectoryTest, AnyScriptAnyLength) {
   // ソ and 表 end in the byte 0x5C in code page 932; in UTF-16 they are no backslash.
   EXPECT_EQ(Directory(u"C:\\ソフト 表\\ソ.exe"), "C:\\ソフト 表\\");
   // Polish, Cyrillic, Japanese and an emoji, a pair of surrogates.
