@@ -1,7 +1,7 @@
 // The tokeniser by index: ArgumentCount and ArgumentAt, for the tests, the
 // fuzzer and the benchmark. The launcher reads its arguments in one pass
-// (ForwardedArguments) and its path through the wide call, so it does not link
-// this file, and the release neither carries this code nor imports
+// (AppendForwardedArguments) and its path through the wide call, so it does
+// not link this file: the release neither carries this code nor imports
 // GetModuleFileNameA.
 #include <utility>
 
