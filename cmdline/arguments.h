@@ -41,8 +41,8 @@ const char* AppendArgument(const char* position, Text& out);
 // the program name.
 const char* SkipArgument(const char* position);
 
-// The same as AppendArgument, as a string of its own. The argument is empty only when reading
-// reached the end of the line.
+// The same as AppendArgument, as a string of its own. The argument is empty
+// only when reading reached the end of the line.
 ArgumentRead NextArgument(const char* position);
 
 // The tokeniser by index, in argument_index.cpp, which the tests, the fuzzer
