@@ -67,6 +67,9 @@ run_stage x86-guest tests/guest/x86_tier.sh
 run_preset sanitize
 run_preset fuzz
 run_benchmark
+# The release's own instructions per start against the floor's, under a CPU
+# emulator: deterministic, so held to budgets.
+run_stage bench-counts bench/count.sh
 
 echo
 [ ${#broken[@]} = 0 ] || echo "failing: ${broken[*]}"

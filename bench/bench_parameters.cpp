@@ -53,19 +53,19 @@ void Measure(benchmark::State& state, Shape shape, Build build) {
 
 // The launcher's route: one pass over the line.
 void OnePass(benchmark::State& state, Shape shape) {
-  Measure(state, shape, [] { return LaunchParameters(ForwardedArguments()); });
+  Measure(state, shape, [] { return LaunchParameters(); });
 }
 
 // The same string through ArgumentCount and ArgumentAt(i).
 void PerIndex(benchmark::State& state, Shape shape) {
   Measure(state, shape, [] {
-    Text forwarded;
+    Text parameters("-game tovaldrine ");
     const int count = ArgumentCount();
     for (int i = 1; i <= count; ++i) {
-      forwarded += ' ';
-      forwarded += ArgumentAt(i);
+      parameters += ' ';
+      parameters += ArgumentAt(i);
     }
-    return LaunchParameters(forwarded);
+    return parameters;
   });
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times, under 64-bit Wine, how long the x86-64 launcher runs against the floor
-# (bench/floor.cpp: the shell call and the exit, nothing else), side by side in
+# (bench/floor.c: the launcher's behaviour in plain C), side by side in
 # one hyperfine run. Each run opens the stand-in hl.exe in a sample game folder;
 # between runs, untimed, the game of the last run is let finish. Prints the
-# launcher's time over the floor's, by median and by mean. A measurement, not a
-# test; Wine's process start is noisy, so prefer many runs.
+# spread of each program's runs and the launcher's time over the floor's, by
+# median and by mean. A measurement, not a test: Wine's process start is most
+# of the time and noisy, so prefer many runs; the launcher's own cost is
+# counted by bench/count.sh.
 #   bench/startup.sh [RUNS]   RUNS of each program, 60 by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +40,7 @@ touch "$work/ran"
 EOF
 chmod +x "$work/settle"
 
-# The floor opens a bare hl.exe from the working directory, so both start there.
+# Both open the hl.exe in their own folder; they start there as a player would.
 # hyperfine runs one command after the other, and the machine drifts over a
 # run, so the order is launcher, floor, floor, launcher and each program's runs
 # are pooled.
@@ -54,6 +56,13 @@ import json, statistics, sys
 times = {"launcher": [], "floor": []}
 for result in json.load(open(sys.argv[1]))["results"]:
     times[result["command"].split()[0]] += result["times"]
+# The spread of each program's runs: Wine's process start varies far more
+# than the launcher's own cost.
+for name, runs in times.items():
+    quartiles = statistics.quantiles(runs, n=4)
+    print("%-8s %d runs: median %6.1f ms, quartiles %6.1f-%6.1f ms, standard deviation %5.1f ms"
+          % (name, len(runs), statistics.median(runs) * 1e3, quartiles[0] * 1e3, quartiles[2] * 1e3,
+             statistics.stdev(runs) * 1e3))
 for name, statistic in (("median", statistics.median), ("mean", statistics.mean)):
     launcher, floor = statistic(times["launcher"]), statistic(times["floor"])
     print("%-6s launcher %6.1f ms, floor %6.1f ms: launcher/floor = %.2f"

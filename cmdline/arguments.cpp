@@ -7,33 +7,11 @@
 namespace {
 
 constexpr char kQuote = '"';
-constexpr unsigned kModulePathBufferSize = 261;
 
 unsigned char ByteAt(const char* position) { return static_cast<unsigned char>(*position); }
 
 bool IsWhitespace(const char* position) {
   return ByteAt(position) >= 0x01 && ByteAt(position) <= 0x20;
-}
-
-// Walks one argument from `position` and returns where it stopped. Every byte
-// of every character that belongs to it (quotes excluded) is counted and, when
-// `out` is given, copied there. Measuring and copying take this same walk, so
-// they cannot disagree.
-const char* WalkArgument(const char* position, std::size_t& length, char* out) {
-  bool quoted = false;
-  while (*position != '\0' && (quoted || ByteAt(position) > 0x20)) {
-    const char* next = platform::CharNextA(position);
-    if (*position == kQuote) {
-      quoted = !quoted;
-    } else {
-      for (const char* byte = position; byte != next; ++byte) {
-        if (out) out[length] = *byte;
-        ++length;
-      }
-    }
-    position = next;
-  }
-  return position;
 }
 
 const char* SkipToArgument(const char* position) {
@@ -44,45 +22,37 @@ const char* SkipToArgument(const char* position) {
   }
 }
 
+// Walks one argument from its first byte and returns where it stopped. Every
+// byte of every character that belongs to it (quotes excluded) is appended to
+// `out` when one is given; reading and skipping take this same walk, so they
+// cannot disagree.
+const char* WalkArgument(const char* position, Text* out) {
+  bool quoted = false;
+  while (*position != '\0' && (quoted || ByteAt(position) > 0x20)) {
+    const char* next = platform::CharNextA(position);
+    if (*position == kQuote) {
+      quoted = !quoted;
+    } else if (out) {
+      // Every byte of the character: a trail byte equal to a quote is no quote.
+      for (const char* byte = position; byte != next; ++byte) out->push_back(*byte);
+    }
+    position = next;
+  }
+  return position;
+}
+
 }  // namespace
 
+const char* AppendArgument(const char* position, Text& out) {
+  return WalkArgument(SkipToArgument(position), &out);
+}
+
+const char* SkipArgument(const char* position) {
+  return WalkArgument(SkipToArgument(position), nullptr);
+}
+
 ArgumentRead NextArgument(const char* position) {
-  const char* start = SkipToArgument(position);
-
-  std::size_t length = 0;
-  WalkArgument(start, length, nullptr);
-  Text argument(length, '\0');
-  length = 0;
-  const char* stop = WalkArgument(start, length, &argument[0]);
+  Text argument;
+  const char* stop = AppendArgument(position, argument);
   return {std::move(argument), stop};
-}
-
-int ArgumentCount() {
-  const char* position = NextArgument(platform::GetCommandLineA()).stop;
-  int count = 0;
-  for (;;) {
-    ArgumentRead read = NextArgument(position);
-    if (read.argument.empty()) return count;
-    ++count;
-    position = read.stop;
-  }
-}
-
-Text ArgumentAt(int index) {
-  if (index == 0) {
-    char buffer[kModulePathBufferSize];
-    unsigned written = platform::GetModuleFileNameA(nullptr, buffer, kModulePathBufferSize);
-    return Text(buffer, written);
-  }
-  // A negative index never comes down to 0; answering at once also keeps the
-  // count from running below INT_MIN.
-  if (index < 0) return Text();
-  const char* position = platform::GetCommandLineA();
-  for (;;) {
-    ArgumentRead read = NextArgument(position);
-    if (index == 0) return std::move(read.argument);
-    if (read.argument.empty()) return Text();
-    --index;
-    position = read.stop;
-  }
 }

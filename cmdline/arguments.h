@@ -31,10 +31,23 @@ struct ArgumentRead {
   const char* stop;
 };
 
-// Reads one argument starting at `position` in a NUL-terminated line. The
-// argument is empty only when reading reached the end of the line.
+// Reads one argument starting at `position` in a NUL-terminated line and
+// appends its bytes to `out`, in one pass; returns where reading stopped, as
+// ArgumentRead::stop. Nothing is appended only when reading reached the end of
+// the line.
+const char* AppendArgument(const char* position, Text& out);
+
+// Reads past one argument, keeping nothing, and returns where reading stopped:
+// the program name.
+const char* SkipArgument(const char* position);
+
+// The same as AppendArgument, as a string of its own. The argument is empty
+// only when reading reached the end of the line.
 ArgumentRead NextArgument(const char* position);
 
+// The tokeniser by index, in argument_index.cpp, which the tests, the fuzzer
+// and the benchmark link and the launcher does not.
+//
 // The number of arguments after the program name, up to the first empty one.
 int ArgumentCount();
 

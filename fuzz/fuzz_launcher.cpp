@@ -3,6 +3,8 @@
 //
 //   byte 0, lowest bit    the code page: 0 single-byte, 1 code page 932
 //   byte 0, next two bits what the shell answers: started, 2, 0 or 5
+//   byte 0, next two bits the folder change: done, done, failed with 5 or
+//                         failed with no reason (0)
 //   the rest, to a NUL    the command line
 //   the rest, whole       the ANSI module path (a path cut by Windows can hold a NUL)
 //   the rest, in pairs    the launcher's path in UTF-16, little-endian, to a NUL unit
@@ -95,7 +97,7 @@ void CheckLine(const std::string& line) {
 
   const Text forwarded = ForwardedArguments();
   Require(Str(forwarded) == Joined(byIndex), "the forwarded arguments are \" \" + ArgumentAt(i)");
-  Require(Str(LaunchParameters(forwarded)) == kPrefix + Str(forwarded),
+  Require(Str(LaunchParameters()) == kPrefix + Str(forwarded),
           "the parameters are the prefix and the forwarded arguments");
 
   for (const std::string& argument : arguments) {
@@ -150,7 +152,8 @@ std::u16string WidePath(const std::string& bytes) {
 // The directory is the path up to its last backslash unit, whatever the
 // units around it.
 std::u16string CheckDirectory(const std::u16string& path) {
-  const WideText directory = LauncherDirectory(WideText(path.data(), path.size()));
+  WideText directory(path.data(), path.size());
+  CutToDirectory(directory);
   std::size_t cut = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == u'\\') cut = i + 1;
@@ -160,14 +163,26 @@ std::u16string CheckDirectory(const std::u16string& path) {
   return path.substr(0, cut);
 }
 
+// How often the launcher reads its path: into 260 units, and again into twice
+// as many, up to 32,768, while the path fills the buffer.
+std::size_t PathReads(std::size_t length) {
+  std::size_t reads = 1;
+  for (std::size_t capacity = 260; length >= capacity && capacity < 32768; ++reads) {
+    capacity = std::min<std::size_t>(2 * capacity, 32768);
+  }
+  return reads;
+}
+
 // The whole sequence opens our hl.exe by its full path with the parameters and
 // ends with the shell's answer as its exit code, or, with no folder of its
-// own, opens nothing; either way it leaves nothing allocated.
+// own or one it could not change to, opens nothing; either way it leaves
+// nothing allocated.
 void CheckLaunch(const std::string& line, const std::u16string& path,
-                 const std::u16string& directory, std::uintptr_t shellResult) {
+                 const std::u16string& directory, std::uintptr_t shellResult, int folderChange) {
   standin::SetCommandLine(line);
   standin::SetModulePathW(path);
   standin::SetShellResult(shellResult);
+  if (folderChange >= 2) standin::FailSetCurrentDirectory(folderChange == 2 ? 5 : 0);
   unsigned code = ~0u;
   try {
     LauncherMain();
@@ -178,19 +193,33 @@ void CheckLaunch(const std::string& line, const std::u16string& path,
   Require(!calls.empty() && calls.back() == "ExitProcess(" + std::to_string(code) + ")",
           "the launcher ends the process");
   Require(standin::LiveBlocksAtExit() == 0, "the launcher frees its strings before it ends");
+  const std::size_t reads = PathReads(path.size());
+  for (std::size_t i = 0; i < reads; ++i) {
+    Require(i < calls.size() && calls[i].rfind("GetModuleFileNameW(null, ", 0) == 0,
+            "the launcher reads its path until it fits the buffer");
+  }
+  // The calls after reading the path.
+  const Strings after(calls.begin() + std::min(reads, calls.size()), calls.end());
   if (directory.empty()) {
-    Require(code == 3 && calls.size() == 2, "without a folder the launcher opens nothing, exit 3");
+    Require(code == 3 && after.size() == 1, "without a folder the launcher opens nothing, exit 3");
+    return;
+  }
+  Require(
+      !after.empty() && after[0] == "SetCurrentDirectoryW(\"" + standin::Utf8(directory) + "\")",
+      "the launcher makes its folder the working directory first");
+  if (folderChange >= 2) {
+    Require(
+        code == (folderChange == 2 ? 5u : 3u) && after.size() == 3 && after[1] == "GetLastError()",
+        "a failed folder change opens nothing and exits with Windows' reason, else 3");
     return;
   }
   const unsigned expected = shellResult > 32 ? 0 : shellResult == 0 ? 8 : unsigned(shellResult);
   Require(code == expected, "the exit code is 0 when the shell started the game, else its reason");
   const std::string parameters = kPrefix + Joined(ReadArguments(line.c_str()));
-  Require(calls.size() == 5 && calls[calls.size() - 2] ==
-                                   "ShellExecuteW(null, \"open\", \"" + standin::Utf8(directory) +
-                                       "hl.exe\", \"" + parameters + "\", null, 1)",
+  Require(after.size() == 4 && after[2] == "ShellExecuteW(null, \"open\", \"" +
+                                               standin::Utf8(directory) + "hl.exe\", \"" +
+                                               parameters + "\", null, 1)",
           "the launcher opens the hl.exe in its folder with the parameters");
-  Require(calls[1] == "SetCurrentDirectoryW(\"" + standin::Utf8(directory) + "\")",
-          "the launcher makes its folder the working directory first");
 }
 
 }  // namespace
@@ -200,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CodePage codePage = (data[0] & 1) ? CodePage::Cp932 : CodePage::SingleByte;
   const std::uintptr_t shellResults[] = {42, 2, 0, 5};
   const std::uintptr_t shellResult = shellResults[data[0] >> 1 & 3];
+  const int folderChange = data[0] >> 3 & 3;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string line = rest.substr(0, rest.find('\0'));
   const std::u16string path = WidePath(rest);
@@ -213,6 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The sequence's calls alone.
   standin::Reset();
   standin::SetCodePage(codePage);
-  CheckLaunch(line, path, directory, shellResult);
+  CheckLaunch(line, path, directory, shellResult, folderChange);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "launcher/launch.h"
 
+#include <cstring>
+
 #include "cmdline/arguments.h"
 #include "platform/platform.h"
 
@@ -12,61 +14,92 @@ constexpr int kShowNormal = 1;  // SW_SHOWNORMAL, whatever show state we were st
 // CP_ACP and no flags: the conversion ShellExecuteA makes of its strings.
 constexpr unsigned kAnsiCodePage = 0;
 constexpr unsigned long kNoFlags = 0;
-// The longest path Windows has, 32,767 UTF-16 units, and the NUL: whatever
-// folder the launcher was started from, its path fits.
-constexpr unsigned kLauncherPathCapacity = 32768;
+// MAX_PATH, which nearly every path fits, and the longest path Windows has,
+// 32,767 UTF-16 units and the NUL.
+constexpr unsigned kShortPathCapacity = 260;
+constexpr unsigned kLongestPathCapacity = 32768;
 // ShellExecuteW answers more than this when it started the program.
 constexpr std::uintptr_t kShellStarted = 32;
 
 // All but the exit: the sequence's strings are released when it returns,
 // before the process ends.
 unsigned RunLaunchSequence() {
-  WideText directory = LauncherDirectory(LauncherPath());
+  // One string, cut in place: the launcher's path, its folder, the game's path.
+  WideText path = LauncherPath();
+  CutToDirectory(path);
   // Without a folder of its own the launcher has no hl.exe of its own: a bare
   // name would have the shell search the caller's folder and the PATH.
-  if (directory.empty()) return kNoFolderExitCode;
-  platform::SetCurrentDirectoryW(directory.c_str());
-  WideText game = directory + kGameExecutable;
-  Text forwarded = ForwardedArguments();
-  Text parameters = LaunchParameters(forwarded);
+  if (path.empty()) return kNoFolderExitCode;
+  // A game started in the caller's folder would find its files missing.
+  if (!platform::SetCurrentDirectoryW(path.c_str()))
+    return FolderChangeExitCode(platform::GetLastError());
+  path += kGameExecutable;
+  Text parameters = LaunchParameters();
   WideText wideParameters = WideFromAnsi(parameters);
-  return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, game.c_str(),
+  return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, path.c_str(),
                                                 wideParameters.c_str(), nullptr, kShowNormal));
+}
+
+// A path that filled MAX_PATH units may have been cut: read it again into
+// twice as many, and so on up to the longest path there is.
+WideText LongLauncherPath() {
+  WideText path;
+  for (unsigned capacity = 2 * kShortPathCapacity;;) {
+    path.resize(capacity);
+    const unsigned length = platform::GetModuleFileNameW(nullptr, &path[0], capacity);
+    // Cut even at the longest: no path is better than a parent's.
+    if (length < capacity || capacity == kLongestPathCapacity) {
+      path.resize(length < capacity ? length : 0);
+      return path;
+    }
+    capacity = capacity < kLongestPathCapacity / 2 ? 2 * capacity : kLongestPathCapacity;
+  }
 }
 
 }  // namespace
 
 WideText LauncherPath() {
-  WideText path(kLauncherPathCapacity, u'\0');
-  const unsigned length = platform::GetModuleFileNameW(nullptr, &path[0], kLauncherPathCapacity);
-  // A path that filled the buffer was cut: no path is better than a parent's.
-  path.resize(length < kLauncherPathCapacity ? length : 0);
-  return path;
+  // Read into MAX_PATH units on the stack: only what Windows wrote is copied.
+  char16_t shortPath[kShortPathCapacity];
+  const unsigned length = platform::GetModuleFileNameW(nullptr, shortPath, kShortPathCapacity);
+  return length < kShortPathCapacity ? WideText(shortPath, length) : LongLauncherPath();
 }
 
-WideText LauncherDirectory(const WideText& launcherPath) {
+void CutToDirectory(WideText& launcherPath) {
   // Past the last backslash, or 0 when there is none. In UTF-16 a backslash
   // is never part of another character.
-  return launcherPath.substr(0, launcherPath.rfind(u'\\') + 1);
+  launcherPath.resize(launcherPath.rfind(u'\\') + 1);
 }
 
-// One pass over the line: the same arguments as ArgumentAt(1..ArgumentCount()),
-// without rescanning the line for each of them.
-Text ForwardedArguments() {
-  Text forwarded;
-  const char* position = NextArgument(platform::GetCommandLineA()).stop;  // the program name
+// One pass over the line, each argument's bytes appended where they belong:
+// the same arguments as ArgumentAt(1..ArgumentCount()), without rescanning the
+// line for each of them.
+void AppendForwardedArguments(Text& out) {
+  const char* line = platform::GetCommandLineA();
+  // Never longer than the line: each argument's space stands for at least one
+  // separator before it, and quotes are dropped.
+  out.reserve(out.size() + std::strlen(line));
+  const char* position = SkipArgument(line);  // the program name
   for (;;) {
-    ArgumentRead read = NextArgument(position);
-    if (read.argument.empty()) return forwarded;
-    forwarded += ' ';
-    forwarded += read.argument;
-    position = read.stop;
+    out += ' ';
+    const std::size_t before = out.size();
+    position = AppendArgument(position, out);
+    if (out.size() == before) {
+      out.pop_back();
+      return;
+    }
   }
 }
 
-Text LaunchParameters(const Text& forwardedArguments) {
+Text ForwardedArguments() {
+  Text forwarded;
+  AppendForwardedArguments(forwarded);
+  return forwarded;
+}
+
+Text LaunchParameters() {
   Text parameters(kParameterPrefix);
-  parameters += forwardedArguments;
+  AppendForwardedArguments(parameters);
   return parameters;
 }
 
@@ -78,7 +111,8 @@ WideText WideFromAnsi(const Text& text) {
   // With valid arguments the conversion fails only for want of resources;
   // starting the game without its parameters would be no launch at all.
   if (length <= 0) platform::OutOfMemory();
-  WideText wide(static_cast<std::size_t>(length), u'\0');
+  WideText wide;
+  wide.resize(static_cast<std::size_t>(length));
   if (platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, &wide[0], length) !=
       length) {
     platform::OutOfMemory();
@@ -91,6 +125,12 @@ unsigned LaunchExitCode(std::uintptr_t shellResult) {
   // 0 is the shell's "out of memory or resources".
   if (shellResult == 0) return platform::kOutOfMemoryExitCode;
   return static_cast<unsigned>(shellResult);
+}
+
+unsigned FolderChangeExitCode(unsigned lastError) {
+  // Windows gives a reason with every failure; should it not, the launcher
+  // still must not say 0.
+  return lastError != 0 ? lastError : kNoFolderExitCode;
 }
 
 void LauncherMain() { platform::ExitProcess(RunLaunchSequence()); }

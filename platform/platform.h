@@ -14,9 +14,14 @@ namespace platform {
 
 // kernel32
 const char* GetCommandLineA();
+// The tokeniser's ArgumentAt(0) only, which the launcher does not link: the
+// stand-in layer offers it, the Windows layer does not.
 unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size);
 unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size);
-void SetCurrentDirectoryW(const char16_t* path);
+// False when the folder could not be made the working directory; GetLastError
+// then says why.
+bool SetCurrentDirectoryW(const char16_t* path);
+unsigned GetLastError();
 // `size` counts bytes, `outSize` UTF-16 units; a null `out` asks for the length.
 int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* bytes, int size,
                         char16_t* out, int outSize);

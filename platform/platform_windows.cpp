@@ -18,15 +18,15 @@ LPCWSTR Wide(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
 
 const char* GetCommandLineA() { return ::GetCommandLineA(); }
 
-unsigned GetModuleFileNameA(void* module, char* buffer, unsigned size) {
-  return ::GetModuleFileNameA(static_cast<HMODULE>(module), buffer, size);
-}
-
 unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size) {
   return ::GetModuleFileNameW(static_cast<HMODULE>(module), reinterpret_cast<LPWSTR>(buffer), size);
 }
 
-void SetCurrentDirectoryW(const char16_t* path) { ::SetCurrentDirectoryW(Wide(path)); }
+bool SetCurrentDirectoryW(const char16_t* path) {
+  return ::SetCurrentDirectoryW(Wide(path)) != FALSE;
+}
+
+unsigned GetLastError() { return ::GetLastError(); }
 
 int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* bytes, int size,
                         char16_t* out, int outSize) {

@@ -9,7 +9,8 @@
 #     guest    QEMU and debootstrap, which make and boot the emulated 32-bit
 #              machine (tools/guest/)
 #     test     GoogleTest, Google Benchmark, clang's sanitizers and fuzzer,
-#              icoutils for the release's form check
+#              icoutils for the release's form check, Unicorn for the
+#              release's instruction counts
 #     bench    hyperfine, for the start-up timing under Wine
 set -euo pipefail
 
@@ -22,7 +23,7 @@ group_packages() {
       googletest libgtest-dev ;;
     wine) echo wine64 locales ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
-    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils ;;
+    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn ;;
     bench) echo hyperfine ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
   esac

@@ -22,7 +22,9 @@ std::string Str(const WideText& text) {
 
 std::string Directory(const std::u16string& path) {
   standin::Reset();
-  return Str(LauncherDirectory(WideText(path.data(), path.size())));
+  WideText directory(path.data(), path.size());
+  CutToDirectory(directory);
+  return Str(directory);
 }
 
 // Runs the whole sequence; the stand-in ExitProcess ends it by throwing.
@@ -42,7 +44,7 @@ unsigned RunLauncher() {
 const std::u16string kDeepFolder = u"C:\\" + std::u16string(241, u'ゲ') + u"\\";
 const std::u16string kDeepPath = kDeepFolder + u"tovaldrine.exe";
 
-TEST(LauncherDirectoryTest, CutsAfterLastBackslash) {
+TEST(CutToDirectoryTest, CutsAfterLastBackslash) {
   EXPECT_EQ(Directory(u"C:\\Games\\Pack\\launch.exe"), "C:\\Games\\Pack\\");
   EXPECT_EQ(Directory(u"C:\\launch.exe"), "C:\\");
   EXPECT_EQ(Directory(u"\\\\server\\share\\launch.exe"), "\\\\server\\share\\");
@@ -54,7 +56,7 @@ TEST(LauncherDirectoryTest, CutsAfterLastBackslash) {
   EXPECT_EQ(Directory(u"C:\\Games\\"), "C:\\Games\\");
 }
 
-TEST(LauncherDirectoryTest, AnyScriptAnyLength) {
+TEST(CutToDirectoryTest, AnyScriptAnyLength) {
   // ソ and 表 end in the byte 0x5C in code page 932; in UTF-16 they are no backslash.
   EXPECT_EQ(Directory(u"C:\\ソフト 表\\ソ.exe"), "C:\\ソフト 表\\");
   // Polish, Cyrillic, Japanese and an emoji, a pair of surrogates.
@@ -64,19 +66,35 @@ TEST(LauncherDirectoryTest, AnyScriptAnyLength) {
   EXPECT_EQ(Directory(kDeepPath), standin::Utf8(kDeepFolder));
 }
 
+struct PathCase {
+  std::u16string path;
+  Strings calls;
+};
+
 TEST(LauncherPathTest, WholeWhateverItsLength) {
-  const std::u16string paths[] = {
-      u"C:\\Games\\Pack\\launch.exe",
-      kDeepPath,
-      // Longer than the 260 units of MAX_PATH, as a long-path system may run it.
-      u"\\\\?\\C:\\" + std::u16string(400, u'ж') + u"\\launch.exe",
+  // MAX_PATH units first; a path that fills them is read again into twice as many.
+  const Strings once = {"GetModuleFileNameW(null, 260)"};
+  const Strings twice = {"GetModuleFileNameW(null, 260)", "GetModuleFileNameW(null, 520)"};
+  const PathCase cases[] = {
+      {u"C:\\Games\\Pack\\launch.exe", once},
+      {kDeepPath, once},
+      // 260 units fill the buffer of 260, their NUL cut off.
+      {u"C:\\" + std::u16string(246, u'ゲ') + u"\\launch.exe", twice},
+      // Longer than MAX_PATH, as a long-path system may run it.
+      {u"\\\\?\\C:\\" + std::u16string(400, u'ж') + u"\\launch.exe", twice},
+      // The longest path Windows has: 32,767 units.
+      {u"C:\\" + std::u16string(32764, u'a'),
+       {"GetModuleFileNameW(null, 260)", "GetModuleFileNameW(null, 520)",
+        "GetModuleFileNameW(null, 1040)", "GetModuleFileNameW(null, 2080)",
+        "GetModuleFileNameW(null, 4160)", "GetModuleFileNameW(null, 8320)",
+        "GetModuleFileNameW(null, 16640)", "GetModuleFileNameW(null, 32768)"}},
   };
-  for (const std::u16string& path : paths) {
-    SCOPED_TRACE(standin::Utf8(path));
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path.size());
     standin::Reset();
-    standin::SetModulePathW(path);
-    EXPECT_EQ(Str(LauncherPath()), standin::Utf8(path));
-    EXPECT_EQ(standin::Calls(), Strings{"GetModuleFileNameW(null, 32768)"});
+    standin::SetModulePathW(c.path);
+    EXPECT_EQ(Str(LauncherPath()), standin::Utf8(c.path));
+    EXPECT_EQ(standin::Calls(), c.calls);
   }
 }
 
@@ -84,10 +102,12 @@ TEST(LauncherPathTest, FailedOrCutIsEmpty) {
   standin::Reset();
   standin::FailModuleFileName();
   EXPECT_EQ(Str(LauncherPath()), "");
-  // A path that fills the buffer of 32,768 units was cut: none is better.
+  // A path that fills even the buffer of 32,768 units was cut: none is better.
   standin::Reset();
   standin::SetModulePathW(u"C:\\" + std::u16string(32765, u'a'));
   EXPECT_EQ(Str(LauncherPath()), "");
+  EXPECT_EQ(standin::Calls().size(), 8u);
+  EXPECT_EQ(standin::Calls().back(), "GetModuleFileNameW(null, 32768)");
 }
 
 struct LaunchCase {
@@ -118,7 +138,9 @@ TEST(LaunchParametersTest, PrefixAndForwardedArguments) {
     SCOPED_TRACE(c.commandLine);
     standin::Reset();
     standin::SetCommandLine(c.commandLine);
-    EXPECT_EQ(Str(LaunchParameters(ForwardedArguments())), c.parameters);
+    EXPECT_EQ(Str(LaunchParameters()), c.parameters);
+    // The forwarded arguments alone: what follows the prefix's 17 bytes.
+    EXPECT_EQ(Str(ForwardedArguments()), c.parameters + 17);
   }
 }
 
@@ -165,7 +187,7 @@ TEST(LaunchSequenceTest, OpensOurGameByPathAndExitsZero) {
   standin::SetCommandLine("\"C:\\Games\\Pack\\launch.exe\" +map \"x y\"");
   EXPECT_EQ(RunLauncher(), 0u);
   EXPECT_EQ(standin::Calls(), (Strings{
-                                  "GetModuleFileNameW(null, 32768)",
+                                  "GetModuleFileNameW(null, 260)",
                                   "SetCurrentDirectoryW(\"C:\\Games\\Pack\\\")",
                                   "GetCommandLineA()",
                                   "ShellExecuteW(null, \"open\", \"C:\\Games\\Pack\\hl.exe\", "
@@ -186,7 +208,7 @@ TEST(LaunchSequenceTest, FolderInAnyScriptAndDoubleByteArguments) {
   EXPECT_EQ(RunLauncher(), 0u);
   EXPECT_EQ(standin::Calls(),
             (Strings{
-                "GetModuleFileNameW(null, 32768)",
+                "GetModuleFileNameW(null, 260)",
                 "SetCurrentDirectoryW(\"D:\\Łukasz\\Игры\\ゲーム 🎮\\\")",
                 "GetCommandLineA()",
                 "ShellExecuteW(null, \"open\", \"D:\\Łukasz\\Игры\\ゲーム 🎮\\hl.exe\", "
@@ -231,12 +253,41 @@ TEST(LaunchSequenceTest, NoFolderOfItsOwnStartsNothing) {
     standin::SetModulePathW(path);
     standin::SetCommandLine("launch.exe -console");
     EXPECT_EQ(RunLauncher(), 3u);
-    EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 32768)", "ExitProcess(3)"}));
+    EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 260)", "ExitProcess(3)"}));
   }
   standin::Reset();
   standin::FailModuleFileName();
   EXPECT_EQ(RunLauncher(), 3u);
-  EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 32768)", "ExitProcess(3)"}));
+  EXPECT_EQ(standin::Calls(), (Strings{"GetModuleFileNameW(null, 260)", "ExitProcess(3)"}));
+}
+
+TEST(LaunchSequenceTest, FailedFolderChangeStartsNothing) {
+  // Started in the caller's folder the game would miss its files: nothing is
+  // opened, and Windows' reason is the exit code; without one, 3.
+  const struct {
+    unsigned lastError;
+    unsigned exit;
+  } cases[] = {
+      {5, 5},      // ERROR_ACCESS_DENIED
+      {206, 206},  // ERROR_FILENAME_EXCED_RANGE
+      {3, 3},      // ERROR_PATH_NOT_FOUND
+      {0, 3},      // no reason given: still not 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastError);
+    standin::Reset();
+    standin::SetModulePathW(u"C:\\Games\\Pack\\launch.exe");
+    standin::SetCommandLine("launch.exe -console");
+    standin::FailSetCurrentDirectory(c.lastError);
+    EXPECT_EQ(RunLauncher(), c.exit);
+    EXPECT_EQ(standin::Calls(), (Strings{
+                                    "GetModuleFileNameW(null, 260)",
+                                    "SetCurrentDirectoryW(\"C:\\Games\\Pack\\\")",
+                                    "GetLastError()",
+                                    "ExitProcess(" + std::to_string(c.exit) + ")",
+                                }));
+    EXPECT_EQ(standin::LiveBlocksAtExit(), 0);
+  }
 }
 
 TEST(LaunchSequenceTest, OutOfMemoryEndsWithoutLaunching) {

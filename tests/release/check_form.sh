@@ -28,12 +28,10 @@ for dll in $imports; do
   esac
 done
 # Exactly the calls the launch sequence makes: nothing that opens a window,
-# shows a message, starts COM or waits. GetModuleFileNameA is the tokeniser's
-# ArgumentAt(0), which the launch no longer calls; the layer still offers it,
-# and an import once named stays in the table.
+# shows a message, starts COM or waits, and nothing it never calls.
 functions=$(awk '/DLL Name:/ {dll = tolower($3)} /^\t[0-9a-f]+\t +[0-9]+  / {print dll "!" $3}' <<<"$headers" |
   sort | tr '\n' ' ')
-expected_functions="kernel32.dll!ExitProcess kernel32.dll!GetCommandLineA kernel32.dll!GetModuleFileNameA \
+expected_functions="kernel32.dll!ExitProcess kernel32.dll!GetCommandLineA kernel32.dll!GetLastError \
 kernel32.dll!GetModuleFileNameW kernel32.dll!GetProcessHeap kernel32.dll!HeapAlloc kernel32.dll!HeapFree \
 kernel32.dll!MultiByteToWideChar kernel32.dll!SetCurrentDirectoryW shell32.dll!ShellExecuteW user32.dll!CharNextA "
 [ "$functions" = "$expected_functions" ] || fail "imports other functions than expected: $functions"

@@ -18,6 +18,8 @@ struct State {
   std::u16string modulePathW;
   bool moduleFileFails = false;
   bool conversionFails = false;
+  bool folderChangeFails = false;
+  unsigned lastError = 0;
   std::uintptr_t shellResult = 42;
   CodePage codePage = CodePage::SingleByte;
   // The system's stepping for that code page, if it has it; looked up once,
@@ -88,6 +90,10 @@ void SetCodePage(CodePage codePage) {
 }
 void FailAllocationAfter(long count) { S().allocationsUntilFailure = count; }
 void FailConversion() { S().conversionFails = true; }
+void FailSetCurrentDirectory(unsigned error) {
+  S().folderChangeFails = true;
+  S().lastError = error;
+}
 void SetShellResult(std::uintptr_t result) { S().shellResult = result; }
 const std::vector<std::string>& Calls() { return S().calls; }
 long LiveBlocks() { return S().liveBlocks; }
@@ -165,8 +171,15 @@ unsigned GetModuleFileNameW(void* module, char16_t* buffer, unsigned size) {
   return standin::CopyModulePath(S().modulePathW, buffer, size);
 }
 
-void SetCurrentDirectoryW(const char16_t* path) {
+bool SetCurrentDirectoryW(const char16_t* path) {
   S().calls.push_back("SetCurrentDirectoryW(" + standin::Quoted(path) + ")");
+  return !S().folderChangeFails;
+}
+
+// Only the folder change sets an error here; what it set stays, as Windows' does.
+unsigned GetLastError() {
+  S().calls.push_back("GetLastError()");
+  return S().lastError;
 }
 
 // Windows' contract: with no buffer, the length; with one too small, failure.

@@ -32,6 +32,8 @@ void SetCodePage(CodePage codePage);
 void FailAllocationAfter(long count);
 // MultiByteToWideChar reports failure (0) from now on.
 void FailConversion();
+// SetCurrentDirectoryW fails from now on, and GetLastError then answers `error`.
+void FailSetCurrentDirectory(unsigned error);
 // What ShellExecuteW answers: above 32 when it started the program.
 void SetShellResult(std::uintptr_t result);
 

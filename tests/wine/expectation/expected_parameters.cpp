@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     standin::Reset();
     standin::SetCodePage(codePage);
     standin::SetCommandLine(line);
-    const Text parameters = LaunchParameters(ForwardedArguments());
+    const Text parameters = LaunchParameters();
     std::cout << Hex(parameters.data(), parameters.size()) << "\n";
   }
   return 0;

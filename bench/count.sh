@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Counts the instructions of one start of the shipped 32-bit release against
+# the floor (bench/floor.c) under the Unicorn CPU emulator, for three inputs,
+# and fails when the release's count over the floor's is past its budget. The
+# counts are the same on every run: a budget on them is a test, not a timing.
+#   bench/count.sh [RELEASE]   RELEASE: dist/x86/tovaldrine.exe by default,
+#                              as tools/build-release.sh leaves it
+set -euo pipefail
+cd "$(dirname "$0")/.."
+release=${1:-dist/x86/tovaldrine.exe}
+[ -f "$release" ] || { echo "no $release: run tools/build-release.sh first" >&2; exit 1; }
+cmake --preset x86 >/dev/null
+cmake --build --preset x86 --target floor >/dev/null
+exec bench/count_instructions.py --check --release "$release" --floor build/x86/bench/floor.exe
