@@ -58,6 +58,8 @@ run_preset host
 # dist/: the release, its twin and the check kit, whose random trial takes its
 # expectation from the host build.
 run_stage release tools/build-release.sh
+# Signing the release with a throwaway certificate, on a copy of dist/.
+run_stage sign tests/sign/sign_test.sh
 run_preset x86
 run_preset x64
 # The release itself under 32-bit Wine, in the emulated machine.

@@ -131,7 +131,7 @@ fi
 signer=$work/signer.pem
 if [ -n "$pkcs12" ]; then
   if ! openssl pkcs12 -in "$pkcs12" -nokeys -clcerts -passin "file:$secret" -out "$signer" 2>"$work/openssl.log"; then
-    grep -q 'mac verify failure' "$work/openssl.log" &&
+    grep -qiE 'mac verify (failure|error)|invalid password' "$work/openssl.log" &&
       die "wrong password for $pkcs12; check the password (or the variable or file that holds it)"
     openssl pkcs12 -legacy -in "$pkcs12" -nokeys -clcerts -passin "file:$secret" -out "$signer" 2>>"$work/openssl.log" ||
       die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/openssl.log")"
@@ -177,9 +177,12 @@ for arch in "${arches[@]}"; do
       die "osslsigncode could not sign: $(grep -m1 -vE '^\s*$' "$work/sign.log")"
     fi
   fi
-  "$osslsigncode" verify "${verify_options[@]}" -in "$signed" >"$work/verify.log" 2>&1 &&
-    grep -q '^Signature verification: ok' "$work/verify.log" ||
-    die "the signed $arch release does not verify against $chain: $(grep -m1 -iE 'fail|error' "$work/verify.log"); check that --chain holds the certificate's issuers"
+  if ! "$osslsigncode" verify "${verify_options[@]}" -in "$signed" >"$work/verify.log" 2>&1 ||
+    ! grep -q '^Signature verification: ok' "$work/verify.log"; then
+    why=$(sed -n 's/.*Verify error: *//p' "$work/verify.log" | head -n 1)
+    [ -n "$why" ] || why=$(grep -m1 -iE 'fail|error' "$work/verify.log")
+    die "the signed $arch release does not verify against $chain ($why); check that --chain holds the certificate's issuers"
+  fi
   # The digest in the signature, the signed file's and the unsigned file's
   # must be one: the signature covers exactly the bytes that were built.
   in_signature=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' "$work/verify.log" | head -n 1 | tr 'A-F' 'a-f')
