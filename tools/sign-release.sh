@@ -71,7 +71,7 @@ fi
 
 # What must be there before anything is made.
 command -v "$osslsigncode" >/dev/null ||
-  die "osslsigncode is not installed; install it with tools/install-deps.sh --sign (Debian package osslsigncode)"
+  die "osslsigncode is not installed; install it with tools/install-deps.sh --release (Debian package osslsigncode)"
 command -v openssl >/dev/null || die "openssl is not installed; install the Debian package openssl"
 readable() {
   [ -e "$2" ] || die "$1 $2 does not exist; check the path"

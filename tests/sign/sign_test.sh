@@ -6,7 +6,7 @@
 # and no file left behind; each error that can be made offline is one line, a
 # non-zero exit and no change in dist/. With --end-to-end, the signed x86-64
 # twin then passes the check kit under 64-bit Wine.
-#   tests/sign/sign_test.sh [--end-to-end] [--keep DIR]
+#   [OSSLSIGNCODE=PROGRAM] tests/sign/sign_test.sh [--end-to-end] [--keep DIR]
 # --keep leaves the signed copy of dist/ in DIR, for the 32-bit tier to run.
 # Needs tools/build-release.sh first.
 set -uo pipefail
@@ -62,8 +62,11 @@ make_pki() {
 # records its arguments, and the mode of the password file it is given.
 shims=$work/shims
 mkdir -p "$shims"
+# OSSLSIGNCODE names another osslsigncode to test with.
 for tool in osslsigncode openssl; do
-  real=$(command -v "$tool") || { echo "FAIL: $tool is not installed"; exit 1; }
+  program=$tool
+  [ "$tool" = osslsigncode ] && program=${OSSLSIGNCODE:-osslsigncode}
+  real=$(command -v "$program") || { echo "FAIL: $program is not installed"; exit 1; }
   cat >"$shims/$tool" <<SHIM
 #!/usr/bin/env bash
 { printf '%s\0' "\$0" "\$@"; echo; } >>"$work/arguments"
