@@ -22,6 +22,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -f "$top/dist/SHA256SUMS" ] || { echo "no dist/: run tools/build-release.sh first" >&2; exit 2; }
+# A failed run keeps nothing for the 32-bit tier to run.
+[ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -154,7 +156,7 @@ cmp -s "$dist/check/tovaldrine.exe" "$dist/signed/x86/tovaldrine.exe" || fail "t
 changed=$(diff <(echo "$before") <(snapshot) | sed -n 's/^[<>] [0-9a-f]*  \.\///p' | sort -u | tr '\n' ' ')
 [ "$changed" = "SHA256SUMS check/SHA256SUMS check/tovaldrine.exe signed/x64/tovaldrine.exe signed/x86/tovaldrine.exe " ] ||
   fail "signing changed other files in dist/ than the list, the kit's release and its list: $changed"
-[ -n "$keep" ] && { rm -rf "$keep"; mkdir -p "$(dirname "$keep")"; cp -r "$dist" "$keep"; }
+[ -n "$keep" ] && { mkdir -p "$(dirname "$keep")"; cp -r "$dist" "$keep"; }
 
 # --- Signing again, from a password file: the signed files are replaced.
 (umask 077 && printf '%s\n' "$password" >"$work/password-file")
@@ -231,4 +233,5 @@ if $end_to_end; then
 fi
 
 [ "$failures" = 0 ] && echo "signing: all checks passed" || echo "signing: $failures failed"
+[ "$failures" = 0 ] || [ -z "$keep" ] || rm -rf "$keep"
 [ "$failures" = 0 ]
