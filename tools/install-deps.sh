@@ -8,17 +8,20 @@
 #                                    needs (tools/build-release.sh, tools/sign-release.sh)
 set -euo pipefail
 
-# The release and its signing: the cross toolchain, CMake, Python, and the host
-# compiler for the kit's expectation of its random trial.
+# The release and its signing: the cross toolchain, CMake, Python, the host
+# compiler for the kit's expectation of its random trial, and osslsigncode with
+# OpenSSL's PKCS#11 engine, through which it reaches a key on a token. SoftHSM
+# is the token the signing tests use.
 release_packages=(
   cmake ninja-build g++ python3
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  osslsigncode openssl
+  osslsigncode openssl libengine-pkcs11-openssl
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   wine64 icoutils hyperfine locales
   qemu-system-x86 debootstrap e2fsprogs
+  softhsm2
 )
 case ${1:-} in
   --release) packages=("${release_packages[@]}") ;;

@@ -56,8 +56,20 @@ make_pki() {
       openssl pkcs12 -export -inkey signer.key -in "$name.pem" -certfile root.pem -out "$name.p12" \
         -passout file:password || return 1
     done &&
-    rm signer.key
+    openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8 &&
+    rm signer.key &&
+    # A token: SoftHSM, with the signing key imported, behind a PIN.
+    mkdir tokens &&
+    printf 'directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n' "$pki" >softhsm2.conf &&
+    export SOFTHSM2_CONF=$pki/softhsm2.conf &&
+    softhsm2-util --init-token --free --label signing --pin "$pin" --so-pin "$pin$pin" &&
+    softhsm2-util --import signer.p8 --token signing --label signer --id 01 --pin "$pin" &&
+    rm signer.p8
 }
+pin=$RANDOM$RANDOM
+export SOFTHSM2_CONF=$pki/softhsm2.conf
+softhsm=/usr/lib/softhsm/libsofthsm2.so
+token_key='pkcs11:token=signing;object=signer;type=private'
 (make_pki) >"$work/pki.log" 2>&1 || { cat "$work/pki.log"; echo "FAIL: the throwaway certificates"; exit 1; }
 
 # Every osslsigncode and openssl the script starts goes through a shim that
@@ -165,8 +177,20 @@ changed=$(diff <(echo "$before") <(snapshot) | sed -n 's/^[<>] [0-9a-f]*  \.\///
 [ -e "$dist/signed/x64" ] && fail "a signed x64 file from the last run is left, though --x64 was not given"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing again"
 
+# --- Signing with the key on a token, through PKCS#11, the PIN from a variable.
+export SIGNING_PIN=$pin
+"$sign" --pkcs11-module "$softhsm" --key "$token_key" --cert "$pki/code.pem" --chain "$pki/root.pem" \
+  --password-env SIGNING_PIN --dist "$dist" >>"$work/out" 2>>"$work/err" ||
+  fail "signing with the token failed: $(tail -n 1 "$work/err")"
+unset SIGNING_PIN
+osslsigncode verify -CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" >/dev/null 2>&1 ||
+  fail "the file signed with the token does not verify"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing with the token"
+
 # --- The password: in no process's arguments, no output, no file left.
 grep -aqF -- "$password" "$work/arguments" && fail "the password was on a command line"
+grep -aqF -- "$pin" "$work/arguments" && fail "the PIN was on a command line"
+grep -aqF -- "$pin" "$work/out" "$work/err" && fail "the PIN was in the script's output"
 grep -aq -- '-readpass' "$work/arguments" || fail "osslsigncode was not given the password as a file"
 grep -qvx 'mode 600' "$work/modes" && fail "a password file was readable by others: $(sort -u "$work/modes" | tr '\n' ' ')"
 grep -aqF -- "$password" "$work/out" "$work/err" && fail "the password was in the script's output"
@@ -191,6 +215,7 @@ errors=(
   "unreachable timestamp server|timestamp server http://127.0.0.1:9 did not answer|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file|--timestamp|http://127.0.0.1:9"
   "osslsigncode missing|osslsigncode is not installed|OSSLSIGNCODE=$work/no-osslsigncode|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
   "chain of another root|does not verify against|--pkcs12|$pki/code.p12|--chain|$pki/other.pem|--password-file|$work/password-file"
+  "wrong PIN|the token refused the PIN|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/wrong-password"
   "password variable unset|NO_SUCH_PASSWORD is not set|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-env|NO_SUCH_PASSWORD"
   "changed release|is not the file that was built|TAMPER|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
 )
