@@ -177,6 +177,34 @@ changed=$(diff <(echo "$before") <(snapshot) | sed -n 's/^[<>] [0-9a-f]*  \.\///
 [ -e "$dist/signed/x64" ] && fail "a signed x64 file from the last run is left, though --x64 was not given"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing again"
 
+# --- Signing again, the password typed at the prompt, on a terminal.
+PROMPT_PASSWORD=$password python3 - "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --dist "$dist" \
+  >"$work/prompt" 2>&1 <<'PY' || fail "signing with the password typed at the prompt failed: $(tail -n 2 "$work/prompt")"
+import os, pty, select, sys
+pid, terminal = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+seen, typed = b"", False
+while True:
+    ready, _, _ = select.select([terminal], [], [], 60)
+    if not ready:
+        break
+    try:
+        chunk = os.read(terminal, 1024)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+    if not typed and b"password or PIN" in seen:
+        os.write(terminal, os.environ["PROMPT_PASSWORD"].encode() + b"\n")
+        typed = True
+sys.stdout.buffer.write(seen)
+sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]) if typed else 1)
+PY
+grep -q 'password or PIN of the signing key' "$work/prompt" || fail "no prompt for the password"
+cat "$work/prompt" >>"$work/out"
+
 # --- Signing with the key on a token, through PKCS#11, the PIN from a variable.
 export SIGNING_PIN=$pin
 "$sign" --pkcs11-module "$softhsm" --key "$token_key" --cert "$pki/code.pem" --chain "$pki/root.pem" \
