@@ -34,7 +34,7 @@ done
 cd "$top"
 host_tests=build/x86/tests/host/host_tests.exe
 for file in "$dist/SHA256SUMS" "$dist/check/SHA256SUMS" "$host_tests"; do
-  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh and build the x86 preset first" >&2; exit 2; }
+  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh (for a signed copy, tools/sign-release.sh or tests/sign/sign_test.sh --keep DIR) and build the x86 preset first" >&2; exit 2; }
 done
 # The kit must carry the very release that $dist/SHA256SUMS names: the signed
 # one where there is one.
