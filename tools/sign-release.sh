@@ -183,6 +183,10 @@ for arch in "${arches[@]}"; do
     [ -n "$why" ] || why=$(grep -m1 -iE 'fail|error' "$work/verify.log")
     die "the signed $arch release does not verify against $chain ($why); check that --chain holds the certificate's issuers"
   fi
+  if [ -n "$timestamp" ] && ! grep -q '^Timestamp Server Signature verification: ok' "$work/verify.log"; then
+    against=${tsa_chain:-"the system's CA certificates"}
+    die "the timestamp in the signed $arch release does not verify against $against; give the timestamp server's CA certificates with --tsa-chain"
+  fi
   # The digest in the signature, the signed file's and the unsigned file's
   # must be one: the signature covers exactly the bytes that were built.
   in_signature=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' "$work/verify.log" | head -n 1 | tr 'A-F' 'a-f')

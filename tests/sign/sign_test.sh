@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # tools/sign-release.sh against a throwaway root and code-signing certificate
-# made here (no network, no timestamp), on a copy of dist/: the signed files
-# verify and carry the unsigned files' Authenticode digest; a changed byte
-# fails verification; the password shows in no process's arguments, no output
-# and no file left behind; each error that can be made offline is one line, a
-# non-zero exit and no change in dist/. With --end-to-end, the signed x86-64
-# twin then passes the check kit under 64-bit Wine.
+# made here (no network; timestamps from a server on this machine), on a copy
+# of dist/: the signed files verify and carry the unsigned files' Authenticode
+# digest; a changed byte fails verification; the password shows in no
+# process's arguments, no output and no file left behind; each error that can
+# be made offline is one line, a non-zero exit and no change in dist/. With
+# --end-to-end, the signed x86-64 twin then passes the check kit under 64-bit
+# Wine.
 #   [OSSLSIGNCODE=PROGRAM] tests/sign/sign_test.sh [--end-to-end] [--keep DIR]
 # --keep leaves the signed copy of dist/ in DIR, for the 32-bit tier to run.
 # Needs tools/build-release.sh first.
@@ -26,7 +27,8 @@ done
 [ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
+tsa=''
+trap 'rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -56,6 +58,12 @@ make_pki() {
       openssl pkcs12 -export -inkey signer.key -in "$name.pem" -certfile root.pem -out "$name.p12" \
         -passout file:password || return 1
     done &&
+    # A timestamp server's certificate under the same root.
+    openssl req -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.csr -subj "/CN=Throwaway Timestamps" &&
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' >tsa.ext &&
+    openssl x509 -req -in tsa.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile tsa.ext -out tsa.pem &&
+    printf '[ tsa ]\ndefault_tsa = config\n[ config ]\nserial = %s/tsa.serial\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256, sha384, sha512\ness_cert_id_alg = sha256\n' "$pki" >tsa.cnf &&
+    echo 01 >tsa.serial &&
     openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8 &&
     rm signer.key &&
     # A token: SoftHSM, with the signing key imported, behind a PIN.
@@ -177,6 +185,17 @@ changed=$(diff <(echo "$before") <(snapshot) | sed -n 's/^[<>] [0-9a-f]*  \.\///
 [ -e "$dist/signed/x64" ] && fail "a signed x64 file from the last run is left, though --x64 was not given"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing again"
 
+# --- Signing again, with a timestamp from a server on this machine.
+python3 "$here/local_tsa.py" "$pki" >"$work/tsa.port" 2>"$work/tsa.log" &
+tsa=$!
+for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
+tsa_url=http://127.0.0.1:$(cat "$work/tsa.port")
+"$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
+  --timestamp "$tsa_url" --tsa-chain "$pki/root.pem" --dist "$dist" >>"$work/out" 2>>"$work/err" ||
+  fail "signing with a timestamp failed: $(tail -n 1 "$work/err")"
+osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
+  grep -q '^Timestamp Server Signature verification: ok' || fail "the signed file carries no verified timestamp"
+
 # --- Signing again, the password typed at the prompt, on a terminal.
 PROMPT_PASSWORD=$password python3 - "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --dist "$dist" \
   >"$work/prompt" 2>&1 <<'PY' || fail "signing with the password typed at the prompt failed: $(tail -n 2 "$work/prompt")"
@@ -243,12 +262,13 @@ errors=(
   "unreachable timestamp server|timestamp server http://127.0.0.1:9 did not answer|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file|--timestamp|http://127.0.0.1:9"
   "osslsigncode missing|osslsigncode is not installed|OSSLSIGNCODE=$work/no-osslsigncode|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
   "chain of another root|does not verify against|--pkcs12|$pki/code.p12|--chain|$pki/other.pem|--password-file|$work/password-file"
+  "timestamp of an unknown server|the timestamp in the signed x86 release does not verify|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file|--timestamp|TSA|--tsa-chain|$pki/other.pem"
   "wrong PIN|the token refused the PIN|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/wrong-password"
   "password variable unset|NO_SUCH_PASSWORD is not set|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-env|NO_SUCH_PASSWORD"
   "changed release|is not the file that was built|TAMPER|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
 )
 for entry in "${errors[@]}"; do
-  IFS='|' read -r -a words <<<"$entry"
+  IFS='|' read -r -a words <<<"${entry//|TSA|/|$tsa_url|}"
   name=${words[0]} message=${words[1]}
   arguments=("${words[@]:2}")
   environment=()
