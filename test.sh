@@ -4,7 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 
-tools/install-deps.sh release wine guest test || exit 1
+tools/install-deps.sh release sign wine guest test || exit 1
 
 passed=0
 failed=0
@@ -59,11 +59,15 @@ run_stage docs sh -c 'python3 -m unittest -q tests/docs/check_links_test.py && p
 run_preset host
 # dist/: the release, its twin and the check kit, whose random trial takes its
 # expectation from the host build.
-run_stage release tools/build-release.sh
+run_stage release tools/build-release.sh --with-tests
+# Signing the release with a throwaway certificate, on a copy of dist/, and the
+# signed x86-64 twin through the check kit under 64-bit Wine. The signed copy
+# is kept for the emulated machine.
+run_stage sign tests/sign/sign_test.sh --end-to-end --keep build/sign-test/dist
 run_preset x86
 run_preset x64
-# The release itself under 32-bit Wine, in the emulated machine.
-run_stage x86-guest tests/guest/x86_tier.sh
+# The release itself, signed, under 32-bit Wine, in the emulated machine.
+run_stage x86-guest tests/guest/x86_tier.sh --dist build/sign-test/dist
 run_preset sanitize
 run_preset fuzz
 run_benchmark

@@ -2,35 +2,35 @@
 # Installs, from Debian's packages, what the named groups need and this machine
 # lacks; with no group, all of them. Needs root (or sudo) only when something
 # is missing.
-#   tools/install-deps.sh [release] [wine] [guest] [test] [bench]
-#     release  the cross compilers and CMake that build dist/
+#   tools/install-deps.sh [release] [sign] [wine] [guest] [test] [bench]
+#     release  the cross compilers, CMake and Python that build dist/
+#     sign     osslsigncode, with OpenSSL's PKCS#11 engine, through which it
+#              reaches a key on a token (tools/sign-release.sh)
 #     wine     64-bit Wine, and the Japanese locale through which Wine runs in
 #              code page 932
 #     guest    QEMU and debootstrap, which make and boot the emulated 32-bit
 #              machine (tools/guest/)
 #     test     GoogleTest, Google Benchmark, clang's sanitizers and fuzzer,
 #              icoutils for the release's form check, Unicorn for the
-#              release's instruction counts
+#              release's instruction counts, SoftHSM as the signing tests' token
 #     bench    hyperfine, for the start-up timing under Wine
 set -euo pipefail
 
 group_packages() {
   case $1 in
-    # GoogleTest too: the host build that makes the kit's expectation
-    # configures the host tests.
     release) echo cmake ninja-build g++ python3 \
-      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-      googletest libgtest-dev ;;
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 ;;
+    sign) echo osslsigncode openssl libengine-pkcs11-openssl ;;
     wine) echo wine64 locales ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
-    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn ;;
+    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn softhsm2 ;;
     bench) echo hyperfine ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
   esac
 }
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(release wine guest test bench)
+[ ${#groups[@]} -gt 0 ] || groups=(release sign wine guest test bench)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
@@ -46,7 +46,15 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   as_root apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  # osslsigncode: Debian 12 has 2.5, its backports suite 2.9; either signs and
+  # verifies as tools/sign-release.sh uses it. The newer one when the machine's
+  # apt knows the backports suite.
+  suite=()
+  if [[ " ${missing[*]} " = *" osslsigncode "* ]] &&
+    apt-cache policy osslsigncode | grep -q ' bookworm-backports/'; then
+    suite=(-t bookworm-backports)
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${suite[@]}" "${missing[@]}"
 fi
 
 case " ${groups[*]} " in

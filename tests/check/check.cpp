@@ -15,8 +15,9 @@
 //
 // One line per failure, then "N passed, N failed, N skipped", go to the
 // console and to results.txt beside it, under a header with the Windows
-// version, the ANSI code page and the kit's checksum. The exit code is 0 only
-// when nothing failed; 2 when the kit cannot run at all.
+// version, the ANSI code page, the kit's checksum and what Windows makes of the
+// release's signature (signature.h). The exit code is 0 only when nothing
+// failed; 2 when the kit cannot run at all.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "tests/check/files.h"
 #include "tests/check/report.h"
 #include "tests/check/run_case.h"
+#include "tests/check/signature.h"
 
 namespace {
 
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
   report.Line("windows " + WindowsVersion());
   const UINT codePage = GetACP();
   report.Line("ansi code page " + std::to_string(codePage));
+  report.Line("release signature " + SignatureReport(kit.release));
   if (!report.file) std::printf("note: results.txt cannot be written beside check.exe\n");
 
   int passed = 0, failed = 0, skipped = 0;

@@ -6,6 +6,8 @@
 #   tests/check/end_to_end.sh [--seed N] [--count N] [--case NAME]...
 # The programs come from build/x64 and build/host unless named:
 #   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
+# --expect-signature TEXT: each run's results.txt must report the release's
+# signature with TEXT in it ("unsigned", or the signer's name).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -17,12 +19,14 @@ game=$top/build/x64/tests/wine/hl.exe
 expectation=$top/build/host/tests/wine/expectation/expected_parameters
 kit_options=()
 cases=()
+signature=''
 while [ $# -gt 0 ]; do
   case $1 in
     --launcher) launcher=$2 ;;
     --check) check=$2 ;;
     --game) game=$2 ;;
     --expectation) expectation=$2 ;;
+    --expect-signature) signature=$2 ;;
     --seed | --count) kit_options+=("$1" "$2") ;;
     --case) cases+=("$1" "$2") ;;
     *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]..." >&2; exit 2 ;;
@@ -41,5 +45,10 @@ python3 "$here/make_kit.py" --out "$wine_work/kit" --release "$launcher" --check
 "$here/run_kit.sh" "$WINE" "$wine_work/kit" "$wine_work" "$wine_work/out" "${cases[@]}"
 python3 "$here/judge.py" "$wine_work/out" "$wine_work/kit/cases.txt" "${cases[@]}"
 status=$?
+for results in "$wine_work"/out/*-results.txt; do
+  line=$(grep -a '^release signature ' "$results")
+  echo "$(basename "$results"): ${line:-no line on the signature}"
+  [ -z "$signature" ] || [[ $line = *"$signature"* ]] || { echo "FAIL: the signature is not reported as $signature"; status=1; }
+done
 echo "the Wine tests took $((SECONDS - started)) s"
 exit $status

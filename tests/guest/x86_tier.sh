@@ -5,8 +5,11 @@
 # 932; and the host test table built for x86, with the real CharNextA, in
 # both code pages. One boot runs it all; the kit judges its cases and
 # judge.py the runs, as in the x86-64 tier.
-#   tests/guest/x86_tier.sh [--case NAME]...
-# Builds nothing: tools/build-release.sh and the x86 preset come first.
+#   tests/guest/x86_tier.sh [--dist DIR] [--case NAME]...
+# --dist runs the kit of another release folder (default dist/), such as a
+# signed one (tools/sign-release.sh); its kit carries the signed release when
+# there is one. Builds nothing: tools/build-release.sh and the x86 preset come
+# first.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -19,27 +22,35 @@ guest_seconds=${TOVALDRINE_GUEST_SECONDS:-900}
 random_lines=40
 
 cases=()
+dist=dist
 while [ $# -gt 0 ]; do
-  [ "$1" = --case ] && [ $# -ge 2 ] || { echo "usage: x86_tier.sh [--case NAME]..." >&2; exit 2; }
-  cases+=("$1" "$2")
+  case $1 in
+    --case | --dist) [ $# -ge 2 ] || { echo "usage: x86_tier.sh [--dist DIR] [--case NAME]..." >&2; exit 2; } ;;
+    *) echo "usage: x86_tier.sh [--dist DIR] [--case NAME]..." >&2; exit 2 ;;
+  esac
+  if [ "$1" = --dist ]; then dist=$2; else cases+=("$1" "$2"); fi
   shift 2
 done
 
 cd "$top"
 host_tests=build/x86/tests/host/host_tests.exe
-for file in dist/SHA256SUMS dist/check/SHA256SUMS "$host_tests"; do
-  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh and build the x86 preset first" >&2; exit 2; }
+for file in "$dist/SHA256SUMS" "$dist/check/SHA256SUMS" "$host_tests"; do
+  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh (for a signed copy, tools/sign-release.sh or tests/sign/sign_test.sh --keep DIR) and build the x86 preset first" >&2; exit 2; }
 done
-# The kit must carry the very release that dist/SHA256SUMS names.
-(cd dist && sha256sum --quiet -c SHA256SUMS) || { echo "FAIL: dist/ does not match dist/SHA256SUMS"; exit 1; }
-cmp -s dist/x86/tovaldrine.exe dist/check/tovaldrine.exe ||
-  { echo "FAIL: dist/check/tovaldrine.exe is not dist/x86/tovaldrine.exe"; exit 1; }
+# The kit must carry the very release that $dist/SHA256SUMS names: the signed
+# one where there is one.
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || { echo "FAIL: $dist does not match its SHA256SUMS"; exit 1; }
+release=$dist/x86/tovaldrine.exe
+[ -e "$dist/signed/x86/tovaldrine.exe" ] && release=$dist/signed/x86/tovaldrine.exe
+cmp -s "$release" "$dist/check/tovaldrine.exe" ||
+  { echo "FAIL: $dist/check/tovaldrine.exe is not $release"; exit 1; }
+echo "the kit carries $release"
 
 started=$SECONDS
 image=$(tools/guest/image.sh) || exit 1
 share=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-guest.XXXXXX") || exit 1
 trap 'rm -rf "$share"' EXIT
-cp -r dist/check "$share/kit"
+cp -r "$dist/check" "$share/kit"
 cp tests/check/run_kit.sh "$host_tests" "$share/"
 {
   echo 'wine=/usr/lib/wine/wine'
@@ -72,6 +83,10 @@ fi
 echo "== the check kit, 32-bit, in the guest"
 python3 tests/check/judge.py "$share/out" "$share/kit/cases.txt" --random "$random_lines" "${cases[@]}" \
   --replay tests/guest/x86_tier.sh || failed=1
+
+for results in "$share"/out/*-results.txt; do
+  [ -e "$results" ] && echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"
+done
 
 if [ ${#cases[@]} = 0 ]; then
   echo "== the host tests, 32-bit, in the guest"

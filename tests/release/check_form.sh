@@ -19,6 +19,10 @@ headers=$("$objdump" -p "$exe") || { echo "FAIL: $exe is not a PE image"; exit 1
 
 grep -q 'file format pei-i386' <<<"$headers" || fail "not a 32-bit x86 image"
 grep -qE '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not of the GUI subsystem"
+# Relocatable (0x40), no-execute compatible (0x100), no SEH handlers (0x400),
+# terminal-server aware (0x8000): what Windows' own linker marks.
+flags=$(sed -n 's/^DllCharacteristics[[:space:]]*//p' <<<"$headers")
+[ "$flags" = 00008540 ] || fail "header flags (DllCharacteristics) are 0x$flags, not 0x00008540"
 
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 for dll in $imports; do

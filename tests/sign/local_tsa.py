@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""An RFC 3161 timestamp server on 127.0.0.1, for the signing tests: it answers
+each request with `openssl ts -reply`, signed with the TSA key and certificate
+in FOLDER (tsa.key, tsa.pem, tsa.cnf). Prints its port, then serves until
+stopped.
+
+  local_tsa.py FOLDER
+"""
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+
+folder = sys.argv[1]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        request = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        with tempfile.TemporaryDirectory() as work:
+            query, reply = os.path.join(work, "query"), os.path.join(work, "reply")
+            with open(query, "wb") as f:
+                f.write(request)
+            made = subprocess.run(
+                ["openssl", "ts", "-reply", "-config", os.path.join(folder, "tsa.cnf"), "-queryfile", query,
+                 "-inkey", os.path.join(folder, "tsa.key"), "-signer", os.path.join(folder, "tsa.pem"),
+                 "-out", reply], capture_output=True)
+            if made.returncode != 0:
+                self.send_error(500)
+                return
+            with open(reply, "rb") as f:
+                body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/timestamp-reply")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()

@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# Signs the release that tools/build-release.sh left in dist/ with SHA-256
+# Authenticode, through osslsigncode, and rebuilds the check kit around the
+# signed file. The signed files go to dist/signed/x86/tovaldrine.exe (and
+# dist/signed/x64/ with --x64); the unsigned ones are never written.
+#
+#   tools/sign-release.sh --pkcs12 FILE --chain CA.pem [OPTIONS]
+#   tools/sign-release.sh --pkcs11-module LIB --key URI --cert CERT.pem --chain CA.pem [OPTIONS]
+#
+#   --chain FILE          the CA certificates (PEM) the signature must verify
+#                         against: the root, and any intermediates
+#   --timestamp URL       an RFC 3161 timestamp server
+#   --tsa-chain FILE      the CA certificates (PEM) of the timestamp server
+#                         (default: the system's)
+#   --password-env VAR    the key's password (or the token's PIN) is in $VAR
+#   --password-file FILE  ... or in the first line of FILE
+#                         (neither: asked for on the terminal)
+#   --x64                 also sign the x86-64 twin
+#   --dist DIR            the release folder (default: dist)
+#
+# Before signing, the release must match DIR/SHA256SUMS. After, each signed
+# file must verify against the chain and have the unsigned file's Authenticode
+# digest. Only then do the signed files, the new SHA256SUMS and the new kit
+# replace anything in DIR; on any error nothing in DIR changes. The password
+# goes to osslsigncode and openssl as a file in a private folder, removed on
+# exit, never as an argument.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+osslsigncode=${OSSLSIGNCODE:-osslsigncode}
+
+die() {
+  echo "sign-release: $*" >&2
+  exit 1
+}
+usage() {
+  sed -n '7,8p' "$0" | sed 's/^#  *//' >&2
+  echo "see the comment at the top of tools/sign-release.sh for every option" >&2
+  exit 2
+}
+
+pkcs12='' module='' key='' cert='' chain='' timestamp='' tsa_chain='' password_env='' password_file=''
+x64=false dist=$top/dist
+while [ $# -gt 0 ]; do
+  case $1 in
+    --x64) x64=true; shift; continue ;;
+    --pkcs12 | --pkcs11-module | --key | --cert | --chain | --timestamp | --tsa-chain | --password-env | \
+      --password-file | --dist) [ $# -ge 2 ] || usage ;;
+    *) usage ;;
+  esac
+  case $1 in
+    --pkcs12) pkcs12=$2 ;;
+    --pkcs11-module) module=$2 ;;
+    --key) key=$2 ;;
+    --cert) cert=$2 ;;
+    --chain) chain=$2 ;;
+    --timestamp) timestamp=$2 ;;
+    --tsa-chain) tsa_chain=$2 ;;
+    --password-env) password_env=$2 ;;
+    --password-file) password_file=$2 ;;
+    --dist) dist=$2 ;;
+  esac
+  shift 2
+done
+if [ -n "$pkcs12" ]; then
+  [ -z "$module$key$cert" ] || die "give either --pkcs12 or --pkcs11-module with --key and --cert, not both"
+else
+  [ -n "$module" ] && [ -n "$key" ] && [ -n "$cert" ] ||
+    die "no key: give --pkcs12 FILE, or --pkcs11-module LIB with --key URI and --cert FILE"
+fi
+[ -n "$chain" ] || die "no --chain: name the CA certificates (PEM) that the signature must verify against"
+
+# What must be there before anything is made.
+command -v "$osslsigncode" >/dev/null ||
+  die "osslsigncode is not installed; install it with tools/install-deps.sh sign (Debian package osslsigncode)"
+command -v openssl >/dev/null || die "openssl is not installed; install the Debian package openssl"
+readable() {
+  [ -e "$2" ] || die "$1 $2 does not exist; check the path"
+  [ -f "$2" ] && [ -r "$2" ] || die "$1 $2 cannot be read; check its permissions"
+}
+if [ -n "$pkcs12" ]; then
+  readable "the key file" "$pkcs12"
+else
+  readable "the PKCS#11 module" "$module"
+  readable "the certificate file" "$cert"
+fi
+readable "the chain file" "$chain"
+[ -z "$tsa_chain" ] || readable "the timestamp server's chain file" "$tsa_chain"
+[ -z "$password_file" ] || readable "the password file" "$password_file"
+[ -z "$password_env" ] || [ -n "${!password_env+set}" ] ||
+  die "the environment variable $password_env is not set; export it or give --password-file"
+
+arches=(x86)
+! $x64 || arches+=(x64)
+[ -f "$dist/SHA256SUMS" ] || die "no $dist/SHA256SUMS; build the release first with tools/build-release.sh"
+for arch in "${arches[@]}"; do
+  listed=$(awk -v name="$arch/tovaldrine.exe" '{ sub(/^\*/, "", $2) } $2 == name { print $1 }' "$dist/SHA256SUMS")
+  [ -n "$listed" ] || die "$dist/SHA256SUMS does not list $arch/tovaldrine.exe; rebuild with tools/build-release.sh"
+  [ -f "$dist/$arch/tovaldrine.exe" ] || die "no $dist/$arch/tovaldrine.exe; build it with tools/build-release.sh"
+  actual=$(sha256sum "$dist/$arch/tovaldrine.exe" | cut -d' ' -f1)
+  [ "$actual" = "$listed" ] ||
+    die "$dist/$arch/tovaldrine.exe is not the file that was built (its SHA-256 differs from SHA256SUMS); rebuild with tools/build-release.sh"
+done
+for part in build/x86/tests/check/check.exe build/x86/tests/wine/hl.exe \
+  build/host/tests/wine/expectation/expected_parameters; do
+  [ -e "$top/$part" ] || die "no $part for the check kit; run tools/build-release.sh first"
+done
+
+# Everything is made in a private folder and moved into place at the end.
+umask 077
+work=$(mktemp -d "${TMPDIR:-/tmp}/sign-release.XXXXXX") || die "cannot make a temporary folder"
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP
+
+# The password, as a file that only osslsigncode and openssl read.
+secret=$work/password
+if [ -n "$password_file" ]; then
+  secret=$password_file
+elif [ -n "$password_env" ]; then
+  printf '%s\n' "${!password_env}" >"$secret"
+elif [ -t 0 ] || { : </dev/tty; } 2>/dev/null; then
+  IFS= read -r -s -p "password or PIN of the signing key: " password </dev/tty || die "no password given"
+  echo >&2
+  printf '%s\n' "$password" >"$secret"
+  unset password
+else
+  die "no password: give --password-env VAR or --password-file FILE, or run it from a terminal"
+fi
+
+# The signing certificate, to check before anything is signed. From a PKCS#12
+# file only the certificate is taken, never the key.
+signer=$work/signer.pem
+if [ -n "$pkcs12" ]; then
+  if ! openssl pkcs12 -in "$pkcs12" -nokeys -clcerts -passin "file:$secret" -out "$signer" 2>"$work/openssl.log"; then
+    grep -qiE 'mac verify (failure|error)|invalid password' "$work/openssl.log" &&
+      die "wrong password for $pkcs12; check the password (or the variable or file that holds it)"
+    openssl pkcs12 -legacy -in "$pkcs12" -nokeys -clcerts -passin "file:$secret" -out "$signer" 2>>"$work/openssl.log" ||
+      die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/openssl.log")"
+  fi
+else
+  openssl x509 -in "$cert" -out "$signer" 2>"$work/openssl.log" ||
+    die "$cert holds no PEM certificate; give the signing certificate (PEM) with --cert"
+fi
+grep -q 'BEGIN CERTIFICATE' "$signer" || die "no certificate for the key in $pkcs12; export it with its certificate"
+subject=$(openssl x509 -in "$signer" -noout -subject -nameopt oneline | sed 's/^subject= *//')
+usage=$(openssl x509 -in "$signer" -noout -ext extendedKeyUsage 2>/dev/null)
+grep -q 'Code Signing' <<<"$usage" ||
+  die "the certificate \"$subject\" is not for code signing (no Code Signing extended key usage); use the team's code-signing certificate"
+openssl x509 -in "$signer" -noout -checkend 0 >/dev/null ||
+  die "the certificate \"$subject\" expired on $(openssl x509 -in "$signer" -noout -enddate | cut -d= -f2); renew it"
+not_before=$(date -d "$(openssl x509 -in "$signer" -noout -startdate | cut -d= -f2)" +%s)
+[ "$not_before" -le "$(date +%s)" ] ||
+  die "the certificate \"$subject\" is not valid before $(openssl x509 -in "$signer" -noout -startdate | cut -d= -f2); check this machine's clock"
+
+if [ -n "$pkcs12" ]; then
+  key_options=(-pkcs12 "$pkcs12")
+else
+  key_options=(-pkcs11module "$module" -key "$key" -certs "$cert")
+fi
+timestamp_options=()
+[ -z "$timestamp" ] || timestamp_options=(-ts "$timestamp")
+verify_options=(-CAfile "$chain")
+[ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$tsa_chain")
+
+for arch in "${arches[@]}"; do
+  unsigned=$dist/$arch/tovaldrine.exe
+  signed=$work/signed/$arch/tovaldrine.exe
+  mkdir -p "$work/signed/$arch"
+  if ! "$osslsigncode" sign "${key_options[@]}" -readpass "$secret" -h sha256 "${timestamp_options[@]}" \
+    -in "$unsigned" -out "$signed" >"$work/sign.log" 2>&1; then
+    if [ -n "$timestamp" ] && grep -qE 'HTTP failure|[Tt]imestamp|Time-Stamp' "$work/sign.log"; then
+      die "the timestamp server $timestamp did not answer; check the URL and the network, or sign without --timestamp"
+    elif grep -qiE 'wrong password|PIN|login' "$work/sign.log"; then
+      die "the token refused the PIN for $key; check the PIN (or the variable or file that holds it)"
+    elif [ -n "$module" ]; then
+      die "the token's key $key could not sign: $(grep -m1 -vE '^\s*$' "$work/sign.log"); check --pkcs11-module and --key"
+    else
+      die "osslsigncode could not sign: $(grep -m1 -vE '^\s*$' "$work/sign.log")"
+    fi
+  fi
+  if ! "$osslsigncode" verify "${verify_options[@]}" -in "$signed" >"$work/verify.log" 2>&1 ||
+    ! grep -q '^Signature verification: ok' "$work/verify.log"; then
+    why=$(sed -n 's/.*Verify error: *//p' "$work/verify.log" | head -n 1)
+    [ -n "$why" ] || why=$(grep -m1 -iE 'fail|error' "$work/verify.log")
+    die "the signed $arch release does not verify against $chain ($why); check that --chain holds the certificate's issuers"
+  fi
+  if [ -n "$timestamp" ] && ! grep -q '^Timestamp Server Signature verification: ok' "$work/verify.log"; then
+    against=${tsa_chain:-"the system's CA certificates"}
+    die "the timestamp in the signed $arch release does not verify against $against; give the timestamp server's CA certificates with --tsa-chain"
+  fi
+  # The digest in the signature, the signed file's and the unsigned file's
+  # must be one: the signature covers exactly the bytes that were built.
+  in_signature=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' "$work/verify.log" | head -n 1 | tr 'A-F' 'a-f')
+  of_signed=$(python3 "$top/tools/authenticode.py" "$signed" | cut -d' ' -f1)
+  of_unsigned=$(python3 "$top/tools/authenticode.py" "$unsigned" | cut -d' ' -f1)
+  [ -n "$of_unsigned" ] && [ "$in_signature" = "$of_unsigned" ] && [ "$of_signed" = "$of_unsigned" ] ||
+    die "the signed $arch release's Authenticode digest ($in_signature, $of_signed) is not the unsigned one's ($of_unsigned); report this"
+  echo "$arch: signed by $subject; Authenticode SHA-256 $of_unsigned, the unsigned release's"
+done
+
+# The new SHA256SUMS: the unsigned release as built, and the signed files.
+grep -vE '^[0-9a-f]+ +\*?signed/' "$dist/SHA256SUMS" >"$work/SHA256SUMS"
+(cd "$work" && sha256sum signed/*/tovaldrine.exe) >>"$work/SHA256SUMS"
+chmod 644 "$work/SHA256SUMS"
+chmod 755 "$work"/signed/*/tovaldrine.exe
+
+# The kit around the signed release, with the kit's own tools as built.
+python3 "$top/tests/check/make_kit.py" --out "$work/check" \
+  --release "$work/signed/x86/tovaldrine.exe" --sums "$work/SHA256SUMS" --sums-name signed/x86/tovaldrine.exe \
+  --check "$top/build/x86/tests/check/check.exe" --game "$top/build/x86/tests/wine/hl.exe" \
+  --expectation "$top/build/host/tests/wine/expectation/expected_parameters" >"$work/kit.log" 2>&1 ||
+  die "the check kit could not be made: $(tail -n 1 "$work/kit.log")"
+chmod -R u=rwX,go=rX "$work/check" "$work/signed"
+
+# Into place: the signed files, then the list, then the kit.
+rm -rf "$dist/signed.new" "$dist/check.new"
+mv "$work/signed" "$dist/signed.new" && mv "$work/check" "$dist/check.new" || die "cannot write into $dist"
+rm -rf "$dist/signed" && mv "$dist/signed.new" "$dist/signed" &&
+  mv "$work/SHA256SUMS" "$dist/SHA256SUMS" &&
+  rm -rf "$dist/check" && mv "$dist/check.new" "$dist/check" || die "cannot write into $dist"
+echo "signed: $(cd "$dist" && ls signed/*/tovaldrine.exe | tr '\n' ' ')in $dist; listed in $dist/SHA256SUMS; the kit in $dist/check"
