@@ -55,6 +55,8 @@ run_benchmark() {
 }
 
 run_preset host
+# The CI workflow, linted; it cannot run here.
+run_stage workflow tests/ci/lint.sh
 # dist/: the release, its twin and the check kit, whose random trial takes its
 # expectation from the host build.
 run_stage release tools/build-release.sh
