@@ -30,6 +30,7 @@
 
 #include "tests/check/cases.h"
 #include "tests/check/checksums.h"
+#include "tests/check/download_mark.h"
 #include "tests/check/files.h"
 #include "tests/check/report.h"
 #include "tests/check/run_case.h"
@@ -71,7 +72,7 @@ bool MakeScratch(const std::wstring& kitFolder, Kit* kit) {
   if (!CreateDirectoryW(kit->scratch.c_str(), nullptr)) return false;
   for (const std::wstring& folder : {kit->decoy, kit->onPath}) {
     if (!CreateDirectoryW(folder.c_str(), nullptr) ||
-        !CopyFileW(kit->game.c_str(), (folder + L"hl.exe").c_str(), FALSE)) {
+        !CopyWithoutMark(kit->game, folder + L"hl.exe")) {
       return false;
     }
   }
@@ -130,6 +131,11 @@ int main(int argc, char** argv) {
   report.Line("windows " + WindowsVersion());
   const UINT codePage = GetACP();
   report.Line("ansi code page " + std::to_string(codePage));
+  if (haveSums) {
+    const std::string marked = MarkedFiles(kitFolder, sums);
+    report.Line("download mark (Zone.Identifier) on the kit's files: " +
+                (marked.empty() ? "none" : marked + "; the kit's copies are made without it"));
+  }
   if (!report.file) std::printf("note: results.txt cannot be written beside check.exe\n");
 
   int passed = 0, failed = 0, skipped = 0;

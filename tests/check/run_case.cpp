@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "tests/check/download_mark.h"
 #include "tests/check/files.h"
 #include "tests/check/report.h"
 #include "tests/wine/hex.h"
@@ -146,8 +147,8 @@ Outcome RunCase(const Case& c, Kit* kit) {
     gameFolder = DeepFolder(base, WideFromUtf8(c.folder), length);
   }
   const std::wstring launcher = gameFolder + launcherName;
-  if (!MakeFolders(gameFolder) || !CopyFileW(kit->release.c_str(), launcher.c_str(), FALSE) ||
-      (c.withGame && !CopyFileW(kit->game.c_str(), (gameFolder + L"hl.exe").c_str(), FALSE))) {
+  if (!MakeFolders(gameFolder) || !CopyWithoutMark(kit->release, launcher) ||
+      (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe"))) {
     outcome.problems.push_back("could not make the game folder " + Shown(Utf8(launcher)) +
                                " (error " + std::to_string(GetLastError()) + ")");
     return outcome;
