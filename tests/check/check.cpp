@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
       outcome = second;
     }
     RemoveLeftovers(&kit);
+    for (const std::string& note : outcome.notes) report.Line("note: " + note);
     nothingInARow = outcome.lost != Lost::kNone ? nothingInARow + 1 : 0;
     if (outcome.problems.empty()) {
       ++passed;
