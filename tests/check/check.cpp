@@ -15,8 +15,9 @@
 //
 // One line per failure, then "N passed, N failed, N skipped", go to the
 // console and to results.txt beside it, under a header with the Windows
-// version, the ANSI code page and the kit's checksum. The exit code is 0 only
-// when nothing failed; 2 when the kit cannot run at all.
+// version, the ANSI code page, the kit's checksum and folder, and which of its
+// files carry the download mark. The exit code is 0 only when nothing failed;
+// 2 when the kit cannot run at all.
 #include <windows.h>
 
 #include <cstdio>
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   report.Line("windows " + WindowsVersion());
   const UINT codePage = GetACP();
   report.Line("ansi code page " + std::to_string(codePage));
+  report.Line("kit folder " + Shown(Utf8(kitFolder)));
   if (haveSums) {
     const std::string marked = MarkedFiles(kitFolder, sums);
     report.Line("download mark (Zone.Identifier) on the kit's files: " +
