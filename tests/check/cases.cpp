@@ -32,6 +32,8 @@ bool ParseCase(const std::string& text, Case* c, std::string* error) {
       c->random = true;
     } else if (word == "from-game") {
       c->fromGame = true;
+    } else if (word == "may-refuse") {
+      c->mayRefuse = true;
     } else if (word == "quoted-path") {
       c->quotedPath = true;
     } else if (word == "code-page") {

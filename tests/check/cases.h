@@ -3,7 +3,8 @@
 // stands for none:
 //
 //   case NAME [code-page N] [random] [folder HEX] [deep N] [launcher HEX]
-//        [without-game] [from-game] [quoted-path] [exit N] line HEX parameters HEX
+//        [without-game] [from-game] [quoted-path] [exit N] [may-refuse]
+//        line HEX parameters HEX
 //
 //   code-page N    run only where the ANSI code page is N
 //   random         one of the random trial's cases
@@ -17,6 +18,9 @@
 //   quoted-path    the command line begins with the release's full path in
 //                  quotes, which only this machine knows; `line` follows it
 //   exit N         the release's exit code (default 0)
+//   may-refuse     the shell may refuse a line this long: no game started and
+//                  an exit code other than 0 also passes; a game started with
+//                  other parameters fails all the same
 //   line           the command line (after the quoted path, if any), in the
 //                  ANSI code page
 //   parameters     what the game must receive after its own full path in
@@ -38,6 +42,7 @@ struct Case {
   bool fromGame = false;
   bool quotedPath = false;
   unsigned long exitCode = 0;
+  bool mayRefuse = false;
   std::string line;
   std::string parameters;
 };

@@ -15,9 +15,10 @@
 //
 // One line per failure, then "N passed, N failed, N skipped", go to the
 // console and to results.txt beside it, under a header with the Windows
-// version, the ANSI code page, the kit's checksum and what Windows makes of the
-// release's signature (signature.h). The exit code is 0 only when nothing
-// failed; 2 when the kit cannot run at all.
+// version, the ANSI code page, the kit's checksum and folder, which of its
+// files carry the download mark, and what Windows makes of the release's
+// signature (signature.h). The exit code is 0 only when nothing failed; 2 when
+// the kit cannot run at all.
 #include <windows.h>
 
 #include <cstdio>
@@ -31,6 +32,7 @@
 
 #include "tests/check/cases.h"
 #include "tests/check/checksums.h"
+#include "tests/check/download_mark.h"
 #include "tests/check/files.h"
 #include "tests/check/report.h"
 #include "tests/check/run_case.h"
@@ -73,7 +75,7 @@ bool MakeScratch(const std::wstring& kitFolder, Kit* kit) {
   if (!CreateDirectoryW(kit->scratch.c_str(), nullptr)) return false;
   for (const std::wstring& folder : {kit->decoy, kit->onPath}) {
     if (!CreateDirectoryW(folder.c_str(), nullptr) ||
-        !CopyFileW(kit->game.c_str(), (folder + L"hl.exe").c_str(), FALSE)) {
+        !CopyWithoutMark(kit->game, folder + L"hl.exe")) {
       return false;
     }
   }
@@ -133,6 +135,12 @@ int main(int argc, char** argv) {
   const UINT codePage = GetACP();
   report.Line("ansi code page " + std::to_string(codePage));
   report.Line("release signature " + SignatureReport(kit.release));
+  report.Line("kit folder " + Shown(Utf8(kitFolder)));
+  if (haveSums) {
+    const std::string marked = MarkedFiles(kitFolder, sums);
+    report.Line("download mark (Zone.Identifier) on the kit's files: " +
+                (marked.empty() ? "none" : marked + "; the kit's copies are made without it"));
+  }
   if (!report.file) std::printf("note: results.txt cannot be written beside check.exe\n");
 
   int passed = 0, failed = 0, skipped = 0;
@@ -188,6 +196,7 @@ int main(int argc, char** argv) {
       outcome = second;
     }
     RemoveLeftovers(&kit);
+    for (const std::string& note : outcome.notes) report.Line("note: " + note);
     nothingInARow = outcome.lost != Lost::kNone ? nothingInARow + 1 : 0;
     if (outcome.problems.empty()) {
       ++passed;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The launcher end to end under 64-bit Wine: the check kit, built for x86-64
 # around the x86-64 twin of the release, assembled as it ships and run in a
-# fresh Wine prefix in each kind of code page. The kit judges every case;
-# judge.py checks that both runs happened and ran all their cases.
+# fresh Wine prefix in each kind of code page, and once more from the root of
+# a drive letter. The kit judges every case; judge.py checks that each run
+# happened and ran all its cases.
 #   tests/check/end_to_end.sh [--seed N] [--count N] [--case NAME]...
 # The programs come from build/x64 and build/host unless named:
 #   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
@@ -50,5 +51,25 @@ for results in "$wine_work"/out/*-results.txt; do
   echo "$(basename "$results"): ${line:-no line on the signature}"
   [ -z "$signature" ] || [[ $line = *"$signature"* ]] || { echo "FAIL: the signature is not reported as $signature"; status=1; }
 done
+
+# Once more from the root of a drive letter, X:, a folder of its own that the
+# prefix's dosdevices/x: link names: the table and the first lines of the
+# random trial, in code page 1252. (Wine cannot start a program from a
+# network path: it reports its path as UNC\server\share\..., so no program
+# started that way finds its own folder.)
+root_lines=20
+mkdir -p "$wine_work/drive-x" "$wine_work/out-root"
+ln -sfn "$wine_work/drive-x" "$WINEPREFIX/dosdevices/x:"
+cp "$wine_work/kit"/* "$wine_work/drive-x/"
+root_started=$SECONDS
+LC_ALL=C.UTF-8 timeout 600 "$WINE" 'X:\check.exe' --random "$root_lines" "${cases[@]}" </dev/null \
+  >"$wine_work/out-root/root.out" 2>&1
+echo $? >"$wine_work/out-root/root.status"
+echo $((SECONDS - root_started)) >"$wine_work/out-root/root.seconds"
+cp "$wine_work/drive-x/results.txt" "$wine_work/out-root/root-results.txt" 2>/dev/null
+python3 "$here/judge.py" "$wine_work/out-root" "$wine_work/kit/cases.txt" --run root:1252 \
+  --random "$root_lines" "${cases[@]}" || status=1
+grep -qxF 'kit folder X:\\' <(tr -d '\r' <"$wine_work/out-root/root-results.txt") ||
+  { echo "root: the kit did not run from X:\\"; status=1; }
 echo "the Wine tests took $((SECONDS - started)) s"
 exit $status

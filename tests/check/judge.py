@@ -4,9 +4,11 @@ passed. The kit judges each case itself; this says only what the kit cannot:
 that each run happened, in the ANSI code page it was meant for, and ran every
 case written for that code page.
 
-    judge.py OUT CASES [--case NAME]... [--random N] [--replay COMMAND]
+    judge.py OUT CASES [--case NAME]... [--random N] [--replay COMMAND] [--run NAME:PAGE]...
 
---case and --random are what the kit was run with.
+--case and --random are what the kit was run with. --run names a run and its
+ANSI code page; by default the two that run_kit.sh makes, cp1252:1252 and
+cp932:932.
 """
 
 import argparse
@@ -75,12 +77,14 @@ def main():
     parser.add_argument("--case", action="append", default=[])
     parser.add_argument("--random", type=int)
     parser.add_argument("--replay", default="tests/check/end_to_end.sh")
+    parser.add_argument("--run", action="append", default=[], help="NAME:PAGE")
     args = parser.parse_args()
+    runs = [(run.split(":")[0], int(run.split(":")[1])) for run in args.run] or RUNS
     pages = case_code_pages(args.cases, set(args.case), args.random)
     if not pages:
         sys.exit("no case of that name")
     failed = False
-    for name, code_page in RUNS:
+    for name, code_page in runs:
         problems, notes = judge_run(args.out, name, code_page, pages)
         failed |= bool(problems)
         for line in problems + notes:
@@ -92,7 +96,7 @@ def main():
         took = f" in {open(seconds_path).read().strip()} s" if os.path.exists(seconds_path) else ""
         if not problems:
             print(f"{name}: {passing(pages, code_page)} cases passed{took}")
-    print("the kit failed" if failed else "the kit passed in both code pages")
+    print("the kit failed" if failed else "the kit passed in " + ", ".join(name for name, _ in runs))
     return 1 if failed else 0
 
 

@@ -43,7 +43,8 @@ class Case:
     any script goes. Lines and parameters are bytes in the ANSI code page."""
 
     def __init__(self, name, line, parameters, code_page=None, folder=None, launcher=None,
-                 quoted_path=True, from_game=False, random=False, deep=None, exit_code=None):
+                 quoted_path=True, from_game=False, random=False, deep=None, exit_code=None,
+                 may_refuse=False):
         self.name = name
         self.line = line
         self.parameters = parameters  # after the prefix; None: no game beside the release
@@ -55,6 +56,7 @@ class Case:
         self.random = random
         self.deep = deep
         self.exit_code = exit_code
+        self.may_refuse = may_refuse
 
     def text(self):
         words = ["case", self.name]
@@ -76,6 +78,8 @@ class Case:
             words.append("quoted-path")
         if self.exit_code is not None:
             words += ["exit", str(self.exit_code)]
+        if self.may_refuse:
+            words.append("may-refuse")
         words += ["line", self.line.hex() or "-"]
         if self.parameters is not None:
             words += ["parameters", (PREFIX + self.parameters).hex()]
@@ -134,7 +138,9 @@ def table():
         # release says why: 2, ERROR_FILE_NOT_FOUND.
         Case("no-game", b" -console", None, exit_code=2),
         Case("no-game-started-from-own-folder", b" -console", None, exit_code=2, from_game=True),
-        Case("longest-line", long_line, long_line[len(program):], quoted_path=False),
+        # Some versions of the shell have been documented to pass no more than
+        # about 2,048 characters. Refusing the line is sound; cutting it is not.
+        Case("longest-line", long_line, long_line[len(program):], quoted_path=False, may_refuse=True),
         Case("high-bytes", b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100)),
              b" " + bytes(range(0x7F, 0xC0)) + b" " + bytes(range(0xC0, 0x100)), code_page=1252),
         # Folders and names in any script: the release finds its folder and its

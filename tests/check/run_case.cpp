@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "tests/check/download_mark.h"
 #include "tests/check/files.h"
 #include "tests/check/report.h"
 #include "tests/wine/hex.h"
@@ -89,6 +90,15 @@ std::string Tag(int run) {
   return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(run);
 }
 
+// What follows the game's quoted name on its command line, as it reads it in
+// the ANSI code page.
+std::string ParametersCame(const Record& record) {
+  const std::string& line = record.commandLine;
+  const std::size_t close =
+      line.size() > 1 && line[0] == '"' ? line.find('"', 1) : std::string::npos;
+  return close == std::string::npos ? line : line.substr(close + 1);
+}
+
 // The game's command line must be exactly its own full path in quotes, one
 // space, and the parameters. The path is judged in the wide line, where no
 // letter of it is lost; the parameters in the ANSI line, byte for byte as the
@@ -100,10 +110,7 @@ void JudgeCommandLine(const Case& c, const std::wstring& gameFolder, const Recor
     outcome->problems.push_back("the game's own name, first on its command line: " +
                                 Difference(name, record.commandLineWide.substr(0, name.size())));
   }
-  const std::string& line = record.commandLine;
-  const std::size_t close =
-      line.size() > 1 && line[0] == '"' ? line.find('"', 1) : std::string::npos;
-  const std::string after = close == std::string::npos ? line : line.substr(close + 1);
+  const std::string after = ParametersCame(record);
   if (after != " " + c.parameters) {
     outcome->problems.push_back("the game's parameters, after its name: " +
                                 Difference(" " + c.parameters, after));
@@ -115,6 +122,26 @@ std::string ExitCodeShown(DWORD code) {
   char hex[16];
   std::snprintf(hex, sizeof hex, " (0x%08lx)", static_cast<unsigned long>(code));
   return std::to_string(code) + (code > 0xFFFF ? hex : "");
+}
+
+// A line the shell may refuse, and the game came: it must have received the
+// parameters whole, and the release must have said it started. Either way
+// results.txt says what came.
+void JudgeWhatCame(const Case& c, DWORD code, const Record& record, Outcome* outcome) {
+  const std::string expected = " " + c.parameters;
+  const std::string came = ParametersCame(record);
+  if (came == expected) {
+    outcome->notes.push_back(c.name + ": the game received its parameters whole, " +
+                             std::to_string(came.size()) + " bytes");
+  } else if (came.size() < expected.size()) {
+    outcome->problems.push_back("the game started with its parameters cut: " +
+                                std::to_string(came.size()) + " of " +
+                                std::to_string(expected.size()) + " bytes came");
+  }
+  if (code != c.exitCode) {
+    outcome->problems.push_back("the release's exit code: expected " + ExitCodeShown(c.exitCode) +
+                                ", came " + ExitCodeShown(code) + " with the game started");
+  }
 }
 
 }  // namespace
@@ -146,8 +173,8 @@ Outcome RunCase(const Case& c, Kit* kit) {
     gameFolder = DeepFolder(base, WideFromUtf8(c.folder), length);
   }
   const std::wstring launcher = gameFolder + launcherName;
-  if (!MakeFolders(gameFolder) || !CopyFileW(kit->release.c_str(), launcher.c_str(), FALSE) ||
-      (c.withGame && !CopyFileW(kit->game.c_str(), (gameFolder + L"hl.exe").c_str(), FALSE))) {
+  if (!MakeFolders(gameFolder) || !CopyWithoutMark(kit->release, launcher) ||
+      (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe"))) {
     outcome.problems.push_back("could not make the game folder " + Shown(Utf8(launcher)) +
                                " (error " + std::to_string(GetLastError()) + ")");
     return outcome;
@@ -180,7 +207,8 @@ Outcome RunCase(const Case& c, Kit* kit) {
     outcome.lost = Lost::kReleaseDidNotEnd;
   } else {
     GetExitCodeProcess(process.hProcess, &code);
-    if (code != c.exitCode) {
+    // A line the shell may refuse is judged with what the game received.
+    if (code != c.exitCode && !c.mayRefuse) {
       outcome.problems.push_back("the release's exit code: expected " + ExitCodeShown(c.exitCode) +
                                  ", came " + ExitCodeShown(code));
     }
@@ -214,6 +242,10 @@ Outcome RunCase(const Case& c, Kit* kit) {
       outcome.problems.push_back("the game: expected none started, came one in " +
                                  Shown(expectedFolder));
     }
+  } else if ((!record.found || record.tag != tag) && c.mayRefuse && outcome.lost == Lost::kNone &&
+             code != 0) {
+    outcome.notes.push_back(c.name + ": the shell refused the line: no game started, the release's " +
+                            "exit code " + ExitCodeShown(code));
   } else if (!record.found || record.tag != tag) {
     outcome.problems.push_back("the game: expected started in " + Shown(expectedFolder) +
                                ", came none within " + std::to_string(waitMs / 1000) + " s");
@@ -221,6 +253,7 @@ Outcome RunCase(const Case& c, Kit* kit) {
       outcome.lost = code == 0 ? Lost::kGameNeverCame : Lost::kShellReportedFailure;
     }
   } else {
+    if (c.mayRefuse) JudgeWhatCame(c, code, record, &outcome);
     JudgeCommandLine(c, gameFolder, record, &outcome);
     if (record.workingDirectory != expectedFolder &&
         !SamePath(WideFromUtf8(record.workingDirectory), WideFromUtf8(expectedFolder))) {

@@ -34,6 +34,8 @@ enum class Lost {
 
 struct Outcome {
   std::vector<std::string> problems;
+  // What results.txt should say of a case even when it passed.
+  std::vector<std::string> notes;
   Lost lost = Lost::kNone;
 };
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The check kit's own judgement, under 64-bit Wine, on a small kit of made-up
+# cases whose outcomes are known: what results.txt says of a line the shell
+# may refuse (taken whole, cut, refused) and of the download mark on the kit's
+# own files. The shell never cuts or refuses a line under Wine, so a case
+# expecting more than the line holds stands for a cut, and an hl.exe that is
+# no program for a refusal.
+#   tests/check/kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]
+# The programs come from build/x64 unless named.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+source "$top/tools/wine-env.sh"
+
+launcher=$top/build/x64/launcher/tovaldrine.exe
+check=$top/build/x64/tests/check/check.exe
+game=$top/build/x64/tests/wine/hl.exe
+while [ $# -gt 1 ]; do
+  case $1 in
+    --launcher) launcher=$2 ;;
+    --check) check=$2 ;;
+    --game) game=$2 ;;
+    *) break ;;
+  esac
+  shift 2
+done
+[ $# = 0 ] || { echo "usage: kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]" >&2; exit 2; }
+
+hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+# A case of a line the shell may refuse: the release's quoted path and LINE,
+# and the PARAMETERS the game must receive.
+case_line() { echo "case $1 quoted-path may-refuse line $(hex "$2") parameters $(hex "$3")"; }
+
+wine_temporary_prefix || exit 1
+failed=0
+# Runs check.exe in a kit of the given game and cases, and holds its
+# results.txt and exit code to what is expected.
+#   run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
+run_kit() {
+  local name=$1 game=$2 cases=$3 expected_status=$4 kit=$wine_work/$1
+  shift 4
+  mkdir -p "$kit"
+  cp "$launcher" "$kit/tovaldrine.exe"
+  cp "$check" "$kit/check.exe"
+  cp "$game" "$kit/hl.exe"
+  printf '%s\n' "$cases" >"$kit/cases.txt"
+  (cd "$kit" && sha256sum tovaldrine.exe hl.exe check.exe cases.txt >SHA256SUMS)
+  # The mark as Wine keeps a stream: a file named after the file and stream.
+  printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/hl.exe:Zone.Identifier"
+  printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/check.exe:Zone.Identifier"
+  "$WINE" "$kit/check.exe" </dev/null >"$kit/printed" 2>&1
+  local status=$?
+  tr -d '\r' <"$kit/results.txt" >"$kit/results" 2>/dev/null
+  local ok=true line
+  [ "$status" = "$expected_status" ] || { echo "FAIL $name: the kit's exit code $status, expected $expected_status"; ok=false; }
+  for line in "$@"; do
+    grep -qxF -- "$line" "$kit/results" || { echo "FAIL $name: results.txt lacks: $line"; ok=false; }
+  done
+  if $ok; then
+    echo "$name: as expected"
+  else
+    echo "results.txt:"
+    cat "$kit/results" 2>/dev/null || cat "$kit/printed"
+    failed=1
+  fi
+}
+
+prefix='-game tovaldrine '
+run_kit taken "$game" "$(case_line whole ' x' "$prefix x"; case_line cut ' x' "$prefix x y")" 1 \
+  "download mark (Zone.Identifier) on the kit's files: hl.exe, check.exe; the kit's copies are made without it" \
+  "note: whole: the game received its parameters whole, 20 bytes" \
+  "FAIL cut: the game started with its parameters cut: 20 of 22 bytes came" \
+  "1 passed, 1 failed, 0 skipped"
+not_a_program=$wine_work/not-a-program
+echo "not a program" >"$not_a_program"
+run_kit refused "$not_a_program" "$(case_line refused ' x' "$prefix x")" 0 \
+  "note: refused: the shell refused the line: no game started, the release's exit code 11" \
+  "1 passed, 0 failed, 0 skipped"
+exit $failed
