@@ -171,7 +171,7 @@ timestamp_options=() bounded=()
 [ -z "$timestamp" ] || timestamp_options=(-ts "$timestamp") bounded=(timeout --foreground -k 5 "$timestamp_timeout")
 verify_options=(-CAfile "$work/chain/roots.pem")
 [ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$tsa_chain")
-# osslsigncode 2.6 and later fetch the revocation lists that certificates
+# osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
 # name; the check is of the chain and the digest, and needs no network.
 "$osslsigncode" --help 2>&1 | grep -q -- '-ignore-crl' && verify_options+=(-ignore-crl)
 

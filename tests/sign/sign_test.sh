@@ -209,7 +209,7 @@ osslsigncode verify -CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe
   fail "the file signed with the token does not verify"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing with the token"
 
-# osslsigncode 2.6 and later fetch the revocation lists that certificates
+# osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
 # name; issued.pem names one that nothing serves.
 verify_options=()
 osslsigncode --help 2>&1 | grep -q -- -ignore-crl && verify_options=(-ignore-crl)
