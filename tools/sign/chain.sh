@@ -91,8 +91,8 @@ plan_chain() {
 # Why openssl found no path, from its log in DIR, in words.
 #   chain_break DIR SIGNER CHAIN
 chain_break() {
-  local dir=$1 signer=$2 chain=$3 at code depth file names
-  at=$(grep -B1 -m1 '^error [0-9]* at ' "$dir/verify.log" | head -n 1)
+  local dir=$1 signer=$2 chain=$3 at code depth file names=''
+  at=$(awk '/^error [0-9]* at / { print previous; exit } { previous = $0 }' "$dir/verify.log")
   read -r code depth < <(sed -n 's/^error \([0-9]*\) at \([0-9]*\) depth.*/\1 \2/p' "$dir/verify.log")
   # The certificate where the path broke, and its names as people read them.
   file=$signer
