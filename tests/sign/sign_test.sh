@@ -331,8 +331,9 @@ printf 'Z' | dd of="$work/tampered.exe" bs=1 seek=1200 conv=notrunc 2>/dev/null
 silent=$!
 for _ in $(seq 50); do [ -s "$work/silent.port" ] && break; sleep 0.1; done
 silent_url=http://127.0.0.1:$(cat "$work/silent.port")
-# name | when it must be refused: before osslsigncode signs, or at any point |
-# what the one line must say | arguments after --dist (| separated words)
+# name | when it must be refused (before: before osslsigncode signs; signing:
+# while or after it signs) | what the one line must say | arguments after --dist
+# (| separated words)
 code="--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
 issued="--pkcs12|$pki/issued-alone.p12|--password-file|$work/password-file"
 errors=(
@@ -374,13 +375,13 @@ for entry in "${errors[@]}"; do
   before=$(snapshot)
   signings=$(tr '\0' ' ' <"$work/arguments" | grep -c '/osslsigncode sign ')
   # However the script fails, the test goes on.
-  timeout 300 env "${environment[@]}" "$sign" --dist "$work/dist" "${arguments[@]}" </dev/null >"$work/out" 2>"$work/err"
+  timeout 120 env "${environment[@]}" "$sign" --dist "$work/dist" "${arguments[@]}" </dev/null >"$work/out" 2>"$work/err"
   status=$?
   lines=$(cat "$work/out" "$work/err" | grep -c .)
   if [ "$status" = 0 ]; then
     fail "$name: exit code 0"
   elif [ "$status" = 124 ]; then
-    fail "$name: still running after 300 s"
+    fail "$name: still running after 120 s"
   elif [ "$lines" != 1 ] || ! grep -qF -- "$message" "$work/err"; then
     fail "$name: not one line saying \"$message\": $(cat "$work/out" "$work/err")"
   fi
