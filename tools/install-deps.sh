@@ -5,7 +5,9 @@
 #   tools/install-deps.sh [release] [sign] [wine] [guest] [test] [bench]
 #     release  the cross compilers, CMake and Python that build dist/
 #     sign     osslsigncode, with OpenSSL's PKCS#11 engine, through which it
-#              reaches a key on a token (tools/sign-release.sh)
+#              reaches a key on a token, and OpenSC: the PKCS#11 module of
+#              smart cards and USB tokens, and pkcs11-tool, which shows a
+#              token's keys (tools/sign-release.sh, docs/signing.md)
 #     wine     64-bit Wine, and the Japanese locale through which Wine runs in
 #              code page 932
 #     guest    QEMU and debootstrap, which make and boot the emulated 32-bit
@@ -21,7 +23,7 @@ group_packages() {
   case $1 in
     release) echo cmake ninja-build g++ python3 \
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 ;;
-    sign) echo osslsigncode openssl libengine-pkcs11-openssl ;;
+    sign) echo osslsigncode openssl libengine-pkcs11-openssl opensc ;;
     wine) echo wine64 locales ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
     test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn softhsm2 ;;

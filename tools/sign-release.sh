@@ -7,26 +7,39 @@
 #   tools/sign-release.sh --pkcs12 FILE --chain CA.pem [OPTIONS]
 #   tools/sign-release.sh --pkcs11-module LIB --key URI --cert CERT.pem --chain CA.pem [OPTIONS]
 #
-#   --chain FILE          the CA certificates (PEM) the signature must verify
-#                         against: the root, and any intermediates
+#   --chain FILE          the certificate authority's certificates (PEM): the
+#                         root the signature must verify against, and the
+#                         intermediates between it and the team's certificate
+#                         that the key does not come with; those go into the
+#                         signature
 #   --timestamp URL       an RFC 3161 timestamp server
+#   --timestamp-timeout SECONDS
+#                         how long to wait for it (default: 60)
 #   --tsa-chain FILE      the CA certificates (PEM) of the timestamp server
 #                         (default: the system's)
 #   --password-env VAR    the key's password (or the token's PIN) is in $VAR
 #   --password-file FILE  ... or in the first line of FILE
-#                         (neither: asked for on the terminal)
+#                         (neither: asked for on the terminal; an empty
+#                         password is an empty variable or line)
 #   --x64                 also sign the x86-64 twin
 #   --dist DIR            the release folder (default: dist)
 #
-# Before signing, the release must match DIR/SHA256SUMS. After, each signed
-# file must verify against the chain and have the unsigned file's Authenticode
-# digest. Only then do the signed files, the new SHA256SUMS and the new kit
-# replace anything in DIR; on any error nothing in DIR changes. The password
-# goes to osslsigncode and openssl as a file in a private folder, removed on
-# exit, never as an argument.
+# Before signing, the release must match DIR/SHA256SUMS and the certificate
+# must chain to a root of --chain. After, each signed file must verify against
+# those roots alone, with only the intermediates inside its signature, and
+# have the unsigned file's Authenticode digest. Only then do the signed files,
+# the new SHA256SUMS and the new kit replace anything in DIR; on any error
+# nothing in DIR changes. The password goes to osslsigncode and openssl as a
+# file in a private folder, removed on exit, never as an argument.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 osslsigncode=${OSSLSIGNCODE:-osslsigncode}
+# shellcheck source=tools/sign/secret.sh
+. "$top/tools/sign/secret.sh"
+# shellcheck source=tools/sign/certificate.sh
+. "$top/tools/sign/certificate.sh"
+# shellcheck source=tools/sign/chain.sh
+. "$top/tools/sign/chain.sh"
 
 die() {
   echo "sign-release: $*" >&2
@@ -39,12 +52,12 @@ usage() {
 }
 
 pkcs12='' module='' key='' cert='' chain='' timestamp='' tsa_chain='' password_env='' password_file=''
-x64=false dist=$top/dist
+timestamp_timeout=60 x64=false dist=$top/dist
 while [ $# -gt 0 ]; do
   case $1 in
     --x64) x64=true; shift; continue ;;
-    --pkcs12 | --pkcs11-module | --key | --cert | --chain | --timestamp | --tsa-chain | --password-env | \
-      --password-file | --dist) [ $# -ge 2 ] || usage ;;
+    --pkcs12 | --pkcs11-module | --key | --cert | --chain | --timestamp | --timestamp-timeout | --tsa-chain | \
+      --password-env | --password-file | --dist) [ $# -ge 2 ] || usage ;;
     *) usage ;;
   esac
   case $1 in
@@ -54,6 +67,7 @@ while [ $# -gt 0 ]; do
     --cert) cert=$2 ;;
     --chain) chain=$2 ;;
     --timestamp) timestamp=$2 ;;
+    --timestamp-timeout) timestamp_timeout=$2 ;;
     --tsa-chain) tsa_chain=$2 ;;
     --password-env) password_env=$2 ;;
     --password-file) password_file=$2 ;;
@@ -68,6 +82,7 @@ else
     die "no key: give --pkcs12 FILE, or --pkcs11-module LIB with --key URI and --cert FILE"
 fi
 [ -n "$chain" ] || die "no --chain: name the CA certificates (PEM) that the signature must verify against"
+[[ $timestamp_timeout =~ ^[1-9][0-9]{0,4}$ ]] || die "--timestamp-timeout takes a whole number of seconds, not $timestamp_timeout"
 
 # What must be there before anything is made.
 command -v "$osslsigncode" >/dev/null ||
@@ -85,6 +100,9 @@ else
 fi
 readable "the chain file" "$chain"
 [ -z "$tsa_chain" ] || readable "the timestamp server's chain file" "$tsa_chain"
+require_pem --chain "$chain"
+[ -n "$pkcs12" ] || require_pem --cert "$cert"
+[ -z "$tsa_chain" ] || require_pem --tsa-chain "$tsa_chain"
 [ -z "$password_file" ] || readable "the password file" "$password_file"
 [ -z "$password_env" ] || [ -n "${!password_env+set}" ] ||
   die "the environment variable $password_env is not set; export it or give --password-file"
@@ -113,75 +131,82 @@ trap 'exit 130' INT TERM HUP
 
 # The password, as a file that only osslsigncode and openssl read.
 secret=$work/password
-if [ -n "$password_file" ]; then
-  secret=$password_file
-elif [ -n "$password_env" ]; then
-  printf '%s\n' "${!password_env}" >"$secret"
-elif [ -t 0 ] || { : </dev/tty; } 2>/dev/null; then
-  IFS= read -r -s -p "password or PIN of the signing key: " password </dev/tty || die "no password given"
-  echo >&2
-  printf '%s\n' "$password" >"$secret"
-  unset password
-else
-  die "no password: give --password-env VAR or --password-file FILE, or run it from a terminal"
-fi
+write_secret "$secret" "$password_file" "$password_env"
 
-# The signing certificate, to check before anything is signed. From a PKCS#12
-# file only the certificate is taken, never the key.
-signer=$work/signer.pem
+# The signing certificate, to check before anything is signed, and the
+# certificates that the key comes with, which go into the signature as they
+# are. From a PKCS#12 file only certificates are taken, never the key.
+signer=$work/signer.pem carried=$work/carried.pem
 if [ -n "$pkcs12" ]; then
-  if ! openssl pkcs12 -in "$pkcs12" -nokeys -clcerts -passin "file:$secret" -out "$signer" 2>"$work/openssl.log"; then
+  # Modern files first; files made with older ciphers need -legacy.
+  p12_certificates() {
+    openssl pkcs12 -in "$pkcs12" -nokeys "$@" -passin "file:$secret" 2>>"$work/openssl.log" ||
+      openssl pkcs12 -legacy -in "$pkcs12" -nokeys "$@" -passin "file:$secret" 2>>"$work/openssl.log"
+  }
+  if ! p12_certificates -clcerts -out "$signer"; then
     grep -qiE 'mac verify (failure|error)|invalid password' "$work/openssl.log" &&
       die "wrong password for $pkcs12; check the password (or the variable or file that holds it)"
-    openssl pkcs12 -legacy -in "$pkcs12" -nokeys -clcerts -passin "file:$secret" -out "$signer" 2>>"$work/openssl.log" ||
-      die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/openssl.log")"
+    die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/openssl.log")"
   fi
+  p12_certificates -out "$carried" || die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/openssl.log")"
+  grep -q 'BEGIN CERTIFICATE' "$signer" || die "no certificate for the key in $pkcs12; export it with its certificate"
 else
   openssl x509 -in "$cert" -out "$signer" 2>"$work/openssl.log" ||
     die "$cert holds no PEM certificate; give the signing certificate (PEM) with --cert"
+  cp "$cert" "$carried"
 fi
-grep -q 'BEGIN CERTIFICATE' "$signer" || die "no certificate for the key in $pkcs12; export it with its certificate"
-subject=$(openssl x509 -in "$signer" -noout -subject -nameopt oneline | sed 's/^subject= *//')
-usage=$(openssl x509 -in "$signer" -noout -ext extendedKeyUsage 2>/dev/null)
-grep -q 'Code Signing' <<<"$usage" ||
-  die "the certificate \"$subject\" is not for code signing (no Code Signing extended key usage); use the team's code-signing certificate"
-openssl x509 -in "$signer" -noout -checkend 0 >/dev/null ||
-  die "the certificate \"$subject\" expired on $(openssl x509 -in "$signer" -noout -enddate | cut -d= -f2); renew it"
-not_before=$(date -d "$(openssl x509 -in "$signer" -noout -startdate | cut -d= -f2)" +%s)
-[ "$not_before" -le "$(date +%s)" ] ||
-  die "the certificate \"$subject\" is not valid before $(openssl x509 -in "$signer" -noout -startdate | cut -d= -f2); check this machine's clock"
+check_signer "$signer"
+subject=$(subject_of "$signer")
+plan_chain "$signer" "$chain" "$carried" "$work/chain"
 
 if [ -n "$pkcs12" ]; then
   key_options=(-pkcs12 "$pkcs12")
 else
   key_options=(-pkcs11module "$module" -key "$key" -certs "$cert")
 fi
-timestamp_options=()
-[ -z "$timestamp" ] || timestamp_options=(-ts "$timestamp")
-verify_options=(-CAfile "$chain")
+[ ! -s "$work/chain/embed.pem" ] || key_options+=(-ac "$work/chain/embed.pem")
+# The timestamp server gets a bounded time: osslsigncode itself would wait for
+# ever on one that takes the connection and never answers.
+timestamp_options=() bounded=()
+[ -z "$timestamp" ] || timestamp_options=(-ts "$timestamp") bounded=(timeout --foreground -k 5 "$timestamp_timeout")
+verify_options=(-CAfile "$work/chain/roots.pem")
 [ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$tsa_chain")
+# osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
+# name; the check is of the chain and the digest, and needs no network.
+"$osslsigncode" --help 2>&1 | grep -q -- '-ignore-crl' && verify_options+=(-ignore-crl)
+
+# The first line of osslsigncode's log that says something.
+reason() {
+  sed 's/^Failed\(.\)/\1/' "$1" | grep -m1 -vxE '\s*|Failed|Succeeded'
+}
 
 for arch in "${arches[@]}"; do
   unsigned=$dist/$arch/tovaldrine.exe
   signed=$work/signed/$arch/tovaldrine.exe
   mkdir -p "$work/signed/$arch"
-  if ! "$osslsigncode" sign "${key_options[@]}" -readpass "$secret" -h sha256 "${timestamp_options[@]}" \
-    -in "$unsigned" -out "$signed" >"$work/sign.log" 2>&1; then
-    if [ -n "$timestamp" ] && grep -qE 'HTTP failure|[Tt]imestamp|Time-Stamp' "$work/sign.log"; then
+  "${bounded[@]}" "$osslsigncode" sign "${key_options[@]}" -readpass "$secret" -h sha256 "${timestamp_options[@]}" \
+    -in "$unsigned" -out "$signed" >"$work/sign.log" 2>&1
+  status=$?
+  if [ "$status" != 0 ]; then
+    if [ -n "$timestamp" ] && { [ "$status" = 124 ] || [ "$status" = 137 ]; }; then
+      die "the timestamp server $timestamp did not answer within $timestamp_timeout s; check the URL and the network, or sign without --timestamp"
+    elif [ -n "$timestamp" ] && grep -qE 'HTTP failure|[Tt]imestamp|Time-Stamp' "$work/sign.log"; then
       die "the timestamp server $timestamp did not answer; check the URL and the network, or sign without --timestamp"
+    elif [ -n "$pkcs12" ] && grep -qiE 'wrong password|mac verify' "$work/sign.log"; then
+      die "wrong password for $pkcs12; check the password (or the variable or file that holds it)"
+    elif [ -n "$pkcs12" ]; then
+      die "osslsigncode could not sign with $pkcs12: $(reason "$work/sign.log"); check that it holds the key with its certificate"
     elif grep -qiE 'wrong password|PIN|login' "$work/sign.log"; then
       die "the token refused the PIN for $key; check the PIN (or the variable or file that holds it)"
-    elif [ -n "$module" ]; then
-      die "the token's key $key could not sign: $(grep -m1 -vE '^\s*$' "$work/sign.log"); check --pkcs11-module and --key"
     else
-      die "osslsigncode could not sign: $(grep -m1 -vE '^\s*$' "$work/sign.log")"
+      die "the token's key $key could not sign: $(reason "$work/sign.log"); check --pkcs11-module and --key"
     fi
   fi
   if ! "$osslsigncode" verify "${verify_options[@]}" -in "$signed" >"$work/verify.log" 2>&1 ||
     ! grep -q '^Signature verification: ok' "$work/verify.log"; then
     why=$(sed -n 's/.*Verify error: *//p' "$work/verify.log" | head -n 1)
     [ -n "$why" ] || why=$(grep -m1 -iE 'fail|error' "$work/verify.log")
-    die "the signed $arch release does not verify against $chain ($why); check that --chain holds the certificate's issuers"
+    die "the signed $arch release does not verify against the roots of $chain with the certificates in its signature alone ($why); check --chain and the certificates that come with the key"
   fi
   if [ -n "$timestamp" ] && ! grep -q '^Timestamp Server Signature verification: ok' "$work/verify.log"; then
     against=${tsa_chain:-"the system's CA certificates"}
@@ -190,8 +215,8 @@ for arch in "${arches[@]}"; do
   # The digest in the signature, the signed file's and the unsigned file's
   # must be one: the signature covers exactly the bytes that were built.
   in_signature=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' "$work/verify.log" | head -n 1 | tr 'A-F' 'a-f')
-  of_signed=$(python3 "$top/tools/authenticode.py" "$signed" | cut -d' ' -f1)
-  of_unsigned=$(python3 "$top/tools/authenticode.py" "$unsigned" | cut -d' ' -f1)
+  of_signed='' of_unsigned=''
+  { read -r of_signed _ && read -r of_unsigned _; } < <(python3 "$top/tools/authenticode.py" "$signed" "$unsigned")
   [ -n "$of_unsigned" ] && [ "$in_signature" = "$of_unsigned" ] && [ "$of_signed" = "$of_unsigned" ] ||
     die "the signed $arch release's Authenticode digest ($in_signature, $of_signed) is not the unsigned one's ($of_unsigned); report this"
   echo "$arch: signed by $subject; Authenticode SHA-256 $of_unsigned, the unsigned release's"

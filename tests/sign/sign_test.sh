@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# tools/sign-release.sh against a throwaway root and code-signing certificate
-# made here (no network; timestamps from a server on this machine), on a copy
-# of dist/: the signed files verify and carry the unsigned files' Authenticode
-# digest; a changed byte fails verification; the password shows in no
-# process's arguments, no output and no file left behind; each error that can
-# be made offline is one line, a non-zero exit and no change in dist/. With
-# --end-to-end, the signed x86-64 twin then passes the check kit under 64-bit
-# Wine.
+# tools/sign-release.sh against a throwaway certificate authority made here
+# (tests/sign/pki.sh; no network; timestamps from a server on this machine),
+# on a copy of dist/: the signed files verify and carry the unsigned files'
+# Authenticode digest; a changed byte fails verification; a certificate under
+# an intermediate verifies against the root alone, wherever the intermediate
+# was given; a password file is read the same way by every tool; the password
+# shows in no process's arguments, no output and no file left behind; each
+# error that can be made offline is one line, a non-zero exit and no change in
+# dist/. With --end-to-end, the signed x86-64 twin then passes the check kit
+# under 64-bit Wine.
 #   [OSSLSIGNCODE=PROGRAM] tests/sign/sign_test.sh [--end-to-end] [--keep DIR]
 # --keep leaves the signed copy of dist/ in DIR, for the 32-bit tier to run.
 # Needs tools/build-release.sh first.
@@ -27,61 +29,29 @@ done
 [ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
-tsa=''
-trap 'rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null' EXIT
+tsa='' silent=''
+trap 'rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
 
-# The throwaway certificates: a root, a code-signing certificate under it, one
-# for servers only, an expired one, and a second root that signed nothing.
+# The throwaway certificates (tests/sign/pki.sh says which).
 pki=$work/pki
 mkdir -p "$pki"
 password="pw $RANDOM$RANDOM-Zq7 x"
-make_pki() {
-  cd "$pki" || return 1
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 2 -subj "/CN=Throwaway Root" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" &&
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 -subj "/CN=Other Root" &&
-    openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -subj "/CN=Throwaway Signer/O=Test" &&
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >code.ext &&
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' >server.ext &&
-    for kind in code:1:code server:1:server expired:-1:code; do
-      IFS=: read -r name days ext <<<"$kind"
-      openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days "$days" \
-        -extfile "$ext.ext" -out "$name.pem" || return 1
-    done &&
-    printf '%s\n' "$password" >password &&
-    for name in code server expired; do
-      openssl pkcs12 -export -inkey signer.key -in "$name.pem" -certfile root.pem -out "$name.p12" \
-        -passout file:password || return 1
-    done &&
-    # A timestamp server's certificate under the same root.
-    openssl req -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.csr -subj "/CN=Throwaway Timestamps" &&
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' >tsa.ext &&
-    openssl x509 -req -in tsa.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile tsa.ext -out tsa.pem &&
-    printf '[ tsa ]\ndefault_tsa = config\n[ config ]\nserial = %s/tsa.serial\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256, sha384, sha512\ness_cert_id_alg = sha256\n' "$pki" >tsa.cnf &&
-    echo 01 >tsa.serial &&
-    openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8 &&
-    rm signer.key &&
-    # A token: SoftHSM, with the signing key imported, behind a PIN.
-    mkdir tokens &&
-    printf 'directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n' "$pki" >softhsm2.conf &&
-    export SOFTHSM2_CONF=$pki/softhsm2.conf &&
-    softhsm2-util --init-token --free --label signing --pin "$pin" --so-pin "$pin$pin" &&
-    softhsm2-util --import signer.p8 --token signing --label signer --id 01 --pin "$pin" &&
-    rm signer.p8
-}
 pin=$RANDOM$RANDOM
 export SOFTHSM2_CONF=$pki/softhsm2.conf
 softhsm=/usr/lib/softhsm/libsofthsm2.so
 token_key='pkcs11:token=signing;object=signer;type=private'
-(make_pki) >"$work/pki.log" 2>&1 || { cat "$work/pki.log"; echo "FAIL: the throwaway certificates"; exit 1; }
+# shellcheck source=tests/sign/pki.sh
+. "$here/pki.sh"
+make_pki "$pki" >"$work/pki.log" 2>&1 || { cat "$work/pki.log"; echo "FAIL: the throwaway certificates"; exit 1; }
 
 # Every osslsigncode and openssl the script starts goes through a shim that
-# records its arguments, and the mode of the password file it is given.
+# records its arguments, and the mode and the SHA-256 of the password file it
+# is given.
 shims=$work/shims
 mkdir -p "$shims"
 # OSSLSIGNCODE names another osslsigncode to test with.
@@ -94,8 +64,13 @@ for tool in osslsigncode openssl; do
 { printf '%s\0' "\$0" "\$@"; echo; } >>"$work/arguments"
 previous=''
 for argument in "\$@"; do
-  case \$previous in -readpass) stat -c 'mode %a' "\$argument" >>"$work/modes" ;; esac
-  case \$argument in file:*) stat -c 'mode %a' "\${argument#file:}" >>"$work/modes" ;; esac
+  secret=''
+  case \$previous in -readpass) secret=\$argument ;; esac
+  case \$argument in file:*) secret=\${argument#file:} ;; esac
+  if [ -n "\$secret" ]; then
+    stat -c 'mode %a' "\$secret" >>"$work/modes"
+    sha256sum <"\$secret" | cut -d' ' -f1 >>"$work/secrets"
+  fi
   previous=\$argument
 done
 exec "$real" "\$@"
@@ -234,6 +209,107 @@ osslsigncode verify -CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe
   fail "the file signed with the token does not verify"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing with the token"
 
+# osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
+# name; issued.pem names one that nothing serves.
+verify_options=()
+osslsigncode --help 2>&1 | grep -q -- -ignore-crl && verify_options=(-ignore-crl)
+# The subjects of the certificates in FILE's signature, one a line.
+signature_certificates() {
+  rm -f "$work/signature.pem"
+  osslsigncode extract-signature -pem -in "$1" -out "$work/signature.pem" >/dev/null 2>&1 &&
+    openssl pkcs7 -in "$work/signature.pem" -print_certs -noout | sed -n 's/^subject= *//p'
+}
+
+# --- A certificate under an intermediate, the intermediate given with the key
+# or in --chain: the signature carries it once, and verifies against the root
+# alone, as a player's Windows, which knows only the root, checks it.
+(umask 077 && printf '%s\n' "$pin" >"$work/pin-file")
+# name | arguments after --dist (| separated words)
+chains=(
+  "the certificate alone in the PKCS#12 file, the intermediate in --chain|--pkcs12|$pki/issued-alone.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
+  "the intermediate in the PKCS#12 file, the root alone in --chain|--pkcs12|$pki/issued-with-intermediate.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "the intermediate in both|--pkcs12|$pki/issued-with-intermediate.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
+  "--chain with Windows' line ends|--pkcs12|$pki/issued-alone.p12|--chain|$pki/issued-chain-crlf.pem|--password-file|$work/password-file"
+  "token, the certificate alone in --cert, the intermediate in --chain|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued.pem|--chain|$pki/issued-chain.pem|--password-file|$work/pin-file"
+  "token, the intermediate in --cert, the root alone in --chain|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-with-intermediate.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+)
+for entry in "${chains[@]}"; do
+  IFS='|' read -r -a words <<<"$entry"
+  name=${words[0]}
+  fresh_dist
+  if ! "$sign" --dist "$dist" "${words[@]:1}" >>"$work/out" 2>>"$work/err"; then
+    fail "$name: signing failed: $(tail -n 1 "$work/err")"
+    continue
+  fi
+  osslsigncode verify "${verify_options[@]}" -CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" \
+    >"$work/verify" 2>&1 || fail "$name: the signed file does not verify against the root alone: $(grep -m1 -i error "$work/verify")"
+  carried=$(signature_certificates "$dist/signed/x86/tovaldrine.exe" | sort | tr '\n' ';')
+  [ "$carried" = "CN = Throwaway Intermediate;CN = Throwaway Signer, O = Test;" ] ||
+    fail "$name: the signature carries $carried, not the intermediate and the signer once each"
+done
+
+# --- A password file as a Windows editor or a script may write it: osslsigncode
+# and openssl each get its first line, exactly, without its line end.
+# name | key (code.p12, empty.p12 or the token) | bytes before the password | after
+passwords=(
+  'Windows line end|code||\r\n'
+  'a second line|code||\nnot the password\n'
+  'byte order mark|code|\xef\xbb\xbf|\r\n'
+  'empty password, an empty line|empty||\n'
+  'empty password, a zero-byte file|empty||'
+  'PIN, Windows line end and a second line|token||\r\n1234\n'
+)
+for entry in "${passwords[@]}"; do
+  IFS='|' read -r name kind before after <<<"$entry"
+  case $kind in
+    code) secret=$password key=(--pkcs12 "$pki/code.p12") ;;
+    empty) secret='' key=(--pkcs12 "$pki/empty.p12") ;;
+    token) secret=$pin key=(--pkcs11-module "$softhsm" --key "$token_key" --cert "$pki/code.pem") ;;
+  esac
+  # shellcheck disable=SC2059 # before and after are escapes for printf
+  (umask 077 && printf "$before%s$after" "$secret" >"$work/written-password")
+  : >"$work/secrets"
+  fresh_dist
+  "$sign" --dist "$dist" "${key[@]}" --chain "$pki/root.pem" --password-file "$work/written-password" \
+    >>"$work/out" 2>>"$work/err" || fail "$name: signing failed: $(tail -n 1 "$work/err")"
+  given=$(sort -u "$work/secrets" | tr '\n' ' ')
+  [ "$given" = "$(printf '%s\n' "$secret" | sha256sum | cut -d' ' -f1) " ] ||
+    fail "$name: osslsigncode and openssl were not all given the password's line alone"
+done
+# An empty variable is an empty password too.
+fresh_dist
+EMPTY_PASSWORD='' "$sign" --dist "$dist" --pkcs12 "$pki/empty.p12" --chain "$pki/root.pem" --password-env EMPTY_PASSWORD \
+  >>"$work/out" 2>>"$work/err" || fail "empty password, an empty variable: $(tail -n 1 "$work/err")"
+
+# --- Which certificates the script takes, beyond those the errors below
+# refuse: key usage, when there is one, must allow signatures, and the
+# extended key usage must hold Code Signing by its OID.
+# certificate | what the check says ("taken" when it takes it)
+rules=(
+  "code|taken"
+  "nokeyusage|taken"
+  "several|taken"
+  "noeku|is not for code signing: it has no extended key usage"
+)
+for entry in "${rules[@]}"; do
+  IFS='|' read -r name expected <<<"$entry"
+  said=$(
+    die() { echo "$*"; exit 1; }
+    # shellcheck source=tools/sign/certificate.sh
+    . "$top/tools/sign/certificate.sh"
+    check_signer "$pki/$name.pem" && echo taken
+  )
+  [[ $said = *"$expected"* ]] || fail "$name.pem: the check says \"$said\", not \"$expected\""
+done
+
+# --- The key's URI as docs/signing.md finds it: the token's label and the
+# private key's, from OpenSC's pkcs11-tool.
+token_label=$(pkcs11-tool --module "$softhsm" --list-token-slots 2>/dev/null | sed -n 's/^ *token label *: *//p' | head -n 1)
+key_label=$(pkcs11-tool --module "$softhsm" --login --pin "$pin" --list-objects 2>/dev/null |
+  awk '/^Private Key Object/ { key = 1; next } /^[^ ]/ { key = 0 } key && /^ *label:/ { sub(/^ *label: */, ""); print; exit }')
+[ "pkcs11:token=$token_label;object=$key_label;type=private" = "$token_key" ] ||
+  fail "pkcs11-tool shows the token \"$token_label\" and the key \"$key_label\", not the URI's"
+
 # --- The password: in no process's arguments, no output, no file left.
 grep -aqF -- "$password" "$work/arguments" && fail "the password was on a command line"
 grep -aqF -- "$pin" "$work/arguments" && fail "the PIN was on a command line"
@@ -243,8 +319,6 @@ grep -qvx 'mode 600' "$work/modes" && fail "a password file was readable by othe
 grep -aqF -- "$password" "$work/out" "$work/err" && fail "the password was in the script's output"
 grep -raqF -- "$password" "$dist" && fail "the password is in dist/"
 grep -rlaqF -- "PRIVATE KEY" "$dist" && fail "a private key is in dist/"
-leftovers=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'sign-release.*' -newer "$pki/password" 2>/dev/null)
-[ -z "$leftovers" ] || fail "the script left its private folder: $leftovers"
 
 # --- Each error: one line, a non-zero exit, dist/ as it was.
 printf 'not the password\n' >"$work/wrong-password"
@@ -252,25 +326,43 @@ mkdir -p "$work/a-folder"
 fresh_dist
 cp "$work/dist/x86/tovaldrine.exe" "$work/tampered.exe"
 printf 'Z' | dd of="$work/tampered.exe" bs=1 seek=1200 conv=notrunc 2>/dev/null
-# name | what the one line must say | arguments after --dist (| separated words)
+# A timestamp server that takes the connection and never answers.
+"$here/silent_server.py" >"$work/silent.port" 2>"$work/silent.log" &
+silent=$!
+for _ in $(seq 50); do [ -s "$work/silent.port" ] && break; sleep 0.1; done
+silent_url=http://127.0.0.1:$(cat "$work/silent.port")
+# name | when it must be refused (before: before osslsigncode signs; signing:
+# while or after it signs) | what the one line must say | arguments after --dist
+# (| separated words)
+code="--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+issued="--pkcs12|$pki/issued-alone.p12|--password-file|$work/password-file"
 errors=(
-  "wrong password|wrong password|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/wrong-password"
-  "missing key file|does not exist|--pkcs12|$work/no-such.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
-  "unreadable key file|cannot be read|--pkcs12|$work/a-folder|--chain|$pki/root.pem|--password-file|$work/password-file"
-  "server certificate|not for code signing|--pkcs12|$pki/server.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
-  "expired certificate|expired on|--pkcs12|$pki/expired.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
-  "unreachable timestamp server|timestamp server http://127.0.0.1:9 did not answer|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file|--timestamp|http://127.0.0.1:9"
-  "osslsigncode missing|osslsigncode is not installed|OSSLSIGNCODE=$work/no-osslsigncode|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
-  "chain of another root|does not verify against|--pkcs12|$pki/code.p12|--chain|$pki/other.pem|--password-file|$work/password-file"
-  "timestamp of an unknown server|the timestamp in the signed x86 release does not verify|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file|--timestamp|TSA|--tsa-chain|$pki/other.pem"
-  "wrong PIN|the token refused the PIN|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/wrong-password"
-  "password variable unset|NO_SUCH_PASSWORD is not set|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-env|NO_SUCH_PASSWORD"
-  "changed release|is not the file that was built|TAMPER|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "wrong password|before|wrong password|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/wrong-password"
+  "missing key file|before|does not exist|--pkcs12|$work/no-such.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "unreadable key file|before|cannot be read|--pkcs12|$work/a-folder|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "server certificate|before|is not for code signing: its extended key usage is TLS Web Server Authentication|--pkcs12|$pki/server.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "Microsoft's individual code signing alone|before|is not for code signing: its extended key usage is Microsoft Individual Code Signing; Windows needs Code Signing (OID 1.3.6.1.5.5.7.3.3)|--pkcs12|$pki/msonly.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "key usage without digitalSignature|before|may not make signatures: its key usage is Key Encipherment, without Digital Signature|--pkcs12|$pki/nodigsig.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "expired certificate|before|expired on|--pkcs12|$pki/expired.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "certificate not yet valid|before|is not yet valid: not before Jan  1 00:00:00 2099 GMT|--pkcs12|$pki/future.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "unreachable timestamp server|signing|timestamp server http://127.0.0.1:9 did not answer|$code|--timestamp|http://127.0.0.1:9"
+  "silent timestamp server|signing|timestamp server SILENT did not answer within 2 s|$code|--timestamp|SILENT|--timestamp-timeout|2"
+  "osslsigncode missing|before|osslsigncode is not installed|OSSLSIGNCODE=$work/no-osslsigncode|$code"
+  "chain of another root|before|does not chain to a root in $pki/other.pem: it leads to \"CN = Throwaway Root\", a root that $pki/other.pem does not hold|--pkcs12|$pki/code.p12|--chain|$pki/other.pem|--password-file|$work/password-file"
+  "intermediate given nowhere|before|does not chain to a root in $pki/root.pem: the issuer of \"CN = Throwaway Signer, O = Test\", \"CN = Throwaway Intermediate\", is in neither|$issued|--chain|$pki/root.pem"
+  "chain without its root|before|$pki/intermediate.pem holds no root (self-signed) certificate|$issued|--chain|$pki/intermediate.pem"
+  "chain in DER|before|needs PEM certificates: convert it with: openssl x509 -inform der -in $pki/root.der -out $pki/root.der.pem|$issued|--chain|$pki/root.der"
+  "chain in PKCS#7|before|needs PEM certificates: convert it with: openssl pkcs7 -inform der -print_certs -in $pki/issued-chain.p7b -out $pki/issued-chain.p7b.pem|$issued|--chain|$pki/issued-chain.p7b"
+  "timestamp of an unknown server|signing|the timestamp in the signed x86 release does not verify|$code|--timestamp|TSA|--tsa-chain|$pki/other.pem"
+  "wrong PIN|signing|the token refused the PIN|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/wrong-password"
+  "password variable unset|before|NO_SUCH_PASSWORD is not set|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-env|NO_SUCH_PASSWORD"
+  "changed release|before|is not the file that was built|TAMPER|$code"
 )
 for entry in "${errors[@]}"; do
-  IFS='|' read -r -a words <<<"${entry//|TSA|/|$tsa_url|}"
-  name=${words[0]} message=${words[1]}
-  arguments=("${words[@]:2}")
+  entry=${entry//|TSA|/|$tsa_url|}
+  IFS='|' read -r -a words <<<"${entry//SILENT/$silent_url}"
+  name=${words[0]} when=${words[1]} message=${words[2]}
+  arguments=("${words[@]:3}")
   environment=()
   fresh_dist
   if [ "${arguments[0]}" = TAMPER ]; then
@@ -281,18 +373,28 @@ for entry in "${errors[@]}"; do
     arguments=("${arguments[@]:1}")
   fi
   before=$(snapshot)
-  env "${environment[@]}" "$sign" --dist "$work/dist" "${arguments[@]}" </dev/null >"$work/out" 2>"$work/err"
+  signings=$(tr '\0' ' ' <"$work/arguments" | grep -c '/osslsigncode sign ')
+  # However the script fails, the test goes on.
+  timeout 120 env "${environment[@]}" "$sign" --dist "$work/dist" "${arguments[@]}" </dev/null >"$work/out" 2>"$work/err"
   status=$?
   lines=$(cat "$work/out" "$work/err" | grep -c .)
   if [ "$status" = 0 ]; then
     fail "$name: exit code 0"
+  elif [ "$status" = 124 ]; then
+    fail "$name: still running after 120 s"
   elif [ "$lines" != 1 ] || ! grep -qF -- "$message" "$work/err"; then
     fail "$name: not one line saying \"$message\": $(cat "$work/out" "$work/err")"
   fi
+  [ "$when" = before ] && [ "$(tr '\0' ' ' <"$work/arguments" | grep -c '/osslsigncode sign ')" != "$signings" ] &&
+    fail "$name: refused only after osslsigncode signed"
   [ "$(snapshot)" = "$before" ] || fail "$name: dist/ changed"
   [ -e "$work/dist/signed" ] && fail "$name: a signed file was left"
   echo "$name: $(cat "$work/err")"
 done
+# Nothing left behind: no osslsigncode still waiting, no private folder.
+pgrep -af -- "-ts $silent_url" && fail "an osslsigncode still waits for the silent timestamp server"
+leftovers=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'sign-release.*' -newer "$pki/password" 2>/dev/null)
+[ -z "$leftovers" ] || fail "the script left its private folder: $leftovers"
 
 if $end_to_end; then
   echo "== the signed x86-64 twin, through the check kit under 64-bit Wine"

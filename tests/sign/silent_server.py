@@ -1,0 +1,16 @@
+#!/usr/bin/env python3
+"""A server on 127.0.0.1 that accepts every connection and never answers, as
+a timestamp server that hangs does. Prints its port, then holds the
+connections until stopped.
+
+  silent_server.py
+"""
+import socket
+
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+print(server.getsockname()[1], flush=True)
+held = []
+while True:
+    held.append(server.accept()[0])
