@@ -30,7 +30,7 @@ std::string Fenced(const std::vector<std::string>& lines) {
 
 std::string Listed(const std::string& what, const std::vector<std::string>& lines) {
   if (lines.empty()) return "";
-  std::string text = "\n" + std::to_string(lines.size()) + " " + what + ":\n\n";
+  std::string text = "\n" + what + " (" + std::to_string(lines.size()) + "):\n\n";
   if (lines.size() <= kMostShown) return text + Fenced(lines);
   return text + Fenced(std::vector<std::string>(lines.begin(), lines.begin() + kMostShown)) +
          "\nThe first " + std::to_string(kMostShown) + " only; results.txt holds them all.\n";
@@ -50,6 +50,6 @@ std::string Summary(const std::vector<std::string>& lines) {
       head.push_back(lines[i]);
     }
   }
-  return "### Check kit: " + lines.back() + "\n\n" + Fenced(head) + Listed("failed", failures) +
-         Listed("notes", notes);
+  return "### Check kit: " + lines.back() + "\n\n" + Fenced(head) + Listed("Failed", failures) +
+         Listed("Notes", notes);
 }

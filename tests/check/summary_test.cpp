@@ -28,14 +28,14 @@ TEST(SummaryTest, CountsAsHeadingThenHeadFailuresAndNotes) {
             "windows 10.0 build 26100, ARM64 machine, the kit runs as x86 under WoW64\n"
             "```\n"
             "\n"
-            "2 failed:\n"
+            "Failed (2):\n"
             "\n"
             "```text\n"
             "FAIL no-game: exit code 0, expected 2\n"
             "FAIL checksum: hl.exe is missing\n"
             "```\n"
             "\n"
-            "2 notes:\n"
+            "Notes (2):\n"
             "\n"
             "```text\n"
             "note: longest-line: the game received its parameters whole, 32766 bytes\n"
@@ -64,7 +64,7 @@ TEST(SummaryTest, LongListsCutToFifty) {
   for (int i = 0; i < 60; ++i) lines.push_back("FAIL case-" + std::to_string(i) + ": wrong");
   lines.push_back("0 passed, 60 failed, 0 skipped");
   const std::string summary = Summary(lines);
-  EXPECT_NE(summary.find("60 failed:\n"), std::string::npos);
+  EXPECT_NE(summary.find("Failed (60):\n"), std::string::npos);
   EXPECT_NE(summary.find("FAIL case-49: wrong\n```\n"), std::string::npos);
   EXPECT_EQ(summary.find("case-50"), std::string::npos);
   EXPECT_NE(summary.find("The first 50 only; results.txt holds them all.\n"), std::string::npos);
