@@ -4,7 +4,8 @@
 # fresh Wine prefix in each kind of code page, and once more from the root of
 # a drive letter. The kit judges every case; judge.py checks that each run
 # happened and ran all its cases; this script, that results.txt names the
-# version, the machine and the signature, and that summary.md says the same.
+# version, the machine and the signature, and that summary.md beside it is
+# headed by the same counts.
 #   tests/check/end_to_end.sh [--seed N] [--count N] [--case NAME]...
 # The programs come from build/x64 and build/host unless named:
 #   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
