@@ -57,8 +57,9 @@ run_benchmark() {
 # The README and docs/: every relative link resolves.
 run_stage docs sh -c 'python3 -m unittest -q tests/docs/check_links_test.py && python3 tests/docs/check_links.py'
 run_preset host
-# The CI workflow, linted; it cannot run here.
-run_stage workflow tests/ci/lint.sh
+# The CI workflow, linted, and the scripts its jobs run; the workflow itself
+# cannot run here.
+run_stage workflow tests/ci/check.sh
 # dist/: the release, its twin and the check kit, whose random trial takes its
 # expectation from the host build.
 run_stage release tools/build-release.sh --with-tests

@@ -1,11 +1,38 @@
 #!/usr/bin/env bash
 # Prints what builds the release, for dist/BUILDINFO beside dist/SHA256SUMS:
-# the Debian release, the versions of the packages whose programs and import
-# libraries make its bytes, and the tools' own version lines. Someone with the
-# same packages gets the same bytes.
+# its version and commit, the Debian release, the versions of the packages
+# whose programs and import libraries make its bytes, and the tools' own
+# version lines. Someone with the same packages gets the same bytes.
+#   tools/build-info.sh             all of it
+#   tools/build-info.sh --version   the version alone, as the check kit names it
+# The version is the tag v* at HEAD (the highest, if several), else the
+# commit; either with " with uncommitted changes" when tracked files differ
+# from it. The launcher itself carries no version.
 set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+version() {
+  local commit tag version
+  commit=$(git -C "$top" rev-parse --verify -q HEAD 2>/dev/null) ||
+    { echo "unknown (not built from a git checkout git can read)"; return; }
+  tag=$(git -C "$top" tag --points-at HEAD --list 'v*' --sort=-version:refname 2>/dev/null | head -n 1)
+  version=${tag:-commit $commit}
+  # Tracked files only: the tests leave caches (__pycache__) in the tree.
+  [ -z "$(git -C "$top" status --porcelain --untracked-files=no 2>/dev/null)" ] ||
+    version+=" with uncommitted changes"
+  echo "$version"
+}
+
+case ${1:-} in
+  --version) version; exit 0 ;;
+  '') ;;
+  *) echo "usage: build-info.sh [--version]" >&2; exit 2 ;;
+esac
+
 echo "# What built the files in SHA256SUMS (tools/build-release.sh). With these"
 echo "# packages, the same sources give the same bytes."
+echo "version: $(version)"
+echo "commit: $(git -C "$top" rev-parse --verify -q HEAD 2>/dev/null || echo unknown)"
 . /etc/os-release 2>/dev/null
 echo "debian: ${PRETTY_NAME:-unknown}, $(cat /etc/debian_version 2>/dev/null || echo 'version unknown')"
 for package in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev \

@@ -228,8 +228,10 @@ grep -vE '^[0-9a-f]+ +\*?signed/' "$dist/SHA256SUMS" >"$work/SHA256SUMS"
 chmod 644 "$work/SHA256SUMS"
 chmod 755 "$work"/signed/*/tovaldrine.exe
 
-# The kit around the signed release, with the kit's own tools as built.
-python3 "$top/tests/check/make_kit.py" --out "$work/check" \
+# The kit around the signed release, with the kit's own tools as built, and
+# the version the release was built as (BUILDINFO), whatever the tree is now.
+version=$(sed -n 's/^version: //p' "$dist/BUILDINFO" 2>/dev/null | head -n 1)
+python3 "$top/tests/check/make_kit.py" --out "$work/check" ${version:+--version "$version"} \
   --release "$work/signed/x86/tovaldrine.exe" --sums "$work/SHA256SUMS" --sums-name signed/x86/tovaldrine.exe \
   --check "$top/build/x86/tests/check/check.exe" --game "$top/build/x86/tests/wine/hl.exe" \
   --expectation "$top/build/host/tests/wine/expectation/expected_parameters" >"$work/kit.log" 2>&1 ||

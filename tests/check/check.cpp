@@ -3,10 +3,12 @@
 // release (tovaldrine.exe), the stand-in game (hl.exe), the cases (cases.txt,
 // see cases.h) and the checksums of them all (SHA256SUMS).
 //
-//   check.exe [--case NAME]... [--random N]
+//   check.exe [--case NAME]... [--random N] [--expect-mark]
 //
 // --case runs only the cases named; --random N only the first N cases of the
-// random trial in each code page, for a slow machine.
+// random trial in each code page, for a slow machine; --expect-mark fails the
+// run when none of the kit's files carries the download mark, for a kit
+// marked on purpose, as Explorer marks what it unzips from a download.
 //
 // It first checks every file against SHA256SUMS and runs nothing if one
 // differs. Then it runs the cases one by one (run_case.h), each from a folder
@@ -14,15 +16,17 @@
 // PATH, and skips those written for another ANSI code page.
 //
 // One line per failure, then "N passed, N failed, N skipped", go to the
-// console and to results.txt beside it, under a header with the Windows
-// version, the ANSI code page, the kit's checksum and folder, which of its
-// files carry the download mark, and what Windows makes of the release's
-// signature (signature.h). The exit code is 0 only when nothing failed; 2 when
-// the kit cannot run at all.
+// console and to results.txt beside it, under a header with the kit's
+// checksum, the release's version (the kit's VERSION), the Windows version
+// and machine, the ANSI code page, what Windows makes of the release's
+// signature (signature.h), the kit's folder and which of its files carry the
+// download mark; and the same as Markdown to summary.md (summary.h). The exit
+// code is 0 only when nothing failed; 2 when the kit cannot run at all.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -37,6 +41,7 @@
 #include "tests/check/report.h"
 #include "tests/check/run_case.h"
 #include "tests/check/signature.h"
+#include "tests/check/summary.h"
 
 namespace {
 
@@ -103,14 +108,26 @@ std::string LostStarts(const std::map<Lost, int>& lost) {
   return said;
 }
 
+// The first line of the kit's VERSION, as a line of results.txt shows it.
+std::string KitVersion(const std::wstring& kitFolder) {
+  std::string text;
+  if (!ReadFileBytes(kitFolder + L"VERSION", &text)) return "unknown (no VERSION in the kit)";
+  return Shown(text.substr(0, text.find_first_of("\r\n")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::set<std::string> only;
   long randomLimit = -1;  // -1: all of the random trial
+  bool expectMark = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     char* end = nullptr;
+    if (option == "--expect-mark") {
+      expectMark = true;
+      continue;
+    }
     if (option == "--case" && i + 1 < argc) {
       only.insert(argv[++i]);
       continue;
@@ -119,7 +136,7 @@ int main(int argc, char** argv) {
       randomLimit = std::strtol(argv[++i], &end, 10);
       if (randomLimit >= 0 && *end == '\0') continue;
     }
-    std::fprintf(stderr, "usage: check.exe [--case NAME]... [--random N]\n");
+    std::fprintf(stderr, "usage: check.exe [--case NAME]... [--random N] [--expect-mark]\n");
     return 2;
   }
   const std::wstring kitFolder = FolderOf(OwnPath());
@@ -131,22 +148,29 @@ int main(int argc, char** argv) {
   std::string sums, casesText;
   const bool haveSums = ReadFileBytes(kitFolder + L"SHA256SUMS", &sums);
   report.Line("tovaldrine check kit " + (haveSums ? Sha256(sums) : std::string("(no SHA256SUMS)")));
+  report.Line("version " + KitVersion(kitFolder));
   report.Line("windows " + WindowsVersion());
   const UINT codePage = GetACP();
   report.Line("ansi code page " + std::to_string(codePage));
   report.Line("release signature " + SignatureReport(kit.release));
   report.Line("kit folder " + Shown(Utf8(kitFolder)));
+  int passed = 0, failed = 0, skipped = 0;
   if (haveSums) {
     const std::string marked = MarkedFiles(kitFolder, sums);
     report.Line("download mark (Zone.Identifier) on the kit's files: " +
                 (marked.empty() ? "none" : marked + "; the kit's copies are made without it"));
+    if (expectMark && marked.empty()) {
+      report.Line(
+          "FAIL download mark: none of the kit's files carries it, and --expect-mark was given");
+      ++failed;
+    }
   }
   if (!report.file) std::printf("note: results.txt cannot be written beside check.exe\n");
 
-  int passed = 0, failed = 0, skipped = 0;
   auto finish = [&](int code) {
     report.Line(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed, " +
                 std::to_string(skipped) + " skipped");
+    std::ofstream((kitFolder + L"summary.md").c_str(), std::ios::binary) << Summary(report.lines);
     WaitIfOwnConsole();
     return code;
   };

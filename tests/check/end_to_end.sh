@@ -3,12 +3,17 @@
 # around the x86-64 twin of the release, assembled as it ships and run in a
 # fresh Wine prefix in each kind of code page, and once more from the root of
 # a drive letter. The kit judges every case; judge.py checks that each run
-# happened and ran all its cases.
+# happened and ran all its cases; this script, that results.txt names the
+# version, the machine and the signature, and that summary.md beside it is
+# headed by the same counts.
 #   tests/check/end_to_end.sh [--seed N] [--count N] [--case NAME]...
 # The programs come from build/x64 and build/host unless named:
 #   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
 # --expect-signature TEXT: each run's results.txt must report the release's
 # signature with TEXT in it ("unsigned", or the signer's name).
+# --logs DIR: where a copy of each run's output, results.txt, exit code and
+# time is left (default build/logs/end-to-end), since the runs happen in a
+# temporary folder.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -21,6 +26,7 @@ expectation=$top/build/host/tests/wine/expectation/expected_parameters
 kit_options=()
 cases=()
 signature=''
+logs=$top/build/logs/end-to-end
 while [ $# -gt 0 ]; do
   case $1 in
     --launcher) launcher=$2 ;;
@@ -28,9 +34,10 @@ while [ $# -gt 0 ]; do
     --game) game=$2 ;;
     --expectation) expectation=$2 ;;
     --expect-signature) signature=$2 ;;
+    --logs) logs=$2 ;;
     --seed | --count) kit_options+=("$1" "$2") ;;
     --case) cases+=("$1" "$2") ;;
-    *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]..." >&2; exit 2 ;;
+    *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]... [--logs DIR]" >&2; exit 2 ;;
   esac
   shift 2
 done
@@ -41,15 +48,26 @@ done
 started=$SECONDS
 wine_temporary_prefix || exit 1
 echo "fresh Wine prefix in $((SECONDS - started)) s"
+version=$("$top/tools/build-info.sh" --version)
 python3 "$here/make_kit.py" --out "$wine_work/kit" --release "$launcher" --check "$check" --game "$game" \
-  --expectation "$expectation" "${kit_options[@]}" || exit 1
+  --expectation "$expectation" --version "$version" "${kit_options[@]}" || exit 1
 "$here/run_kit.sh" "$WINE" "$wine_work/kit" "$wine_work" "$wine_work/out" "${cases[@]}"
 python3 "$here/judge.py" "$wine_work/out" "$wine_work/kit/cases.txt" "${cases[@]}"
 status=$?
-for results in "$wine_work"/out/*-results.txt; do
+# The head of results.txt: the version the kit was made with, the machine
+# (64-bit Wine runs on x86-64), the signature.
+head_lines() {
+  local results=$1 line
   line=$(grep -a '^release signature ' "$results")
   echo "$(basename "$results"): ${line:-no line on the signature}"
   [ -z "$signature" ] || [[ $line = *"$signature"* ]] || { echo "FAIL: the signature is not reported as $signature"; status=1; }
+  grep -aqxF "version $version" <(tr -d '\r' <"$results") ||
+    { echo "FAIL: $(basename "$results") does not name the version $version"; status=1; }
+  grep -aq '^windows .*, x86-64 machine' "$results" ||
+    { echo "FAIL: $(basename "$results") does not name the machine x86-64: $(grep -a '^windows ' "$results")"; status=1; }
+}
+for results in "$wine_work"/out/*-results.txt; do
+  head_lines "$results"
 done
 
 # Once more from the root of a drive letter, X:, a folder of its own that the
@@ -71,5 +89,16 @@ python3 "$here/judge.py" "$wine_work/out-root" "$wine_work/kit/cases.txt" --run 
   --random "$root_lines" "${cases[@]}" || status=1
 grep -qxF 'kit folder X:\\' <(tr -d '\r' <"$wine_work/out-root/root-results.txt") ||
   { echo "root: the kit did not run from X:\\"; status=1; }
-echo "the Wine tests took $((SECONDS - started)) s"
+head_lines "$wine_work/out-root/root-results.txt"
+# summary.md, beside results.txt: headed by the same counts.
+heading="### Check kit: $(tr -d '\r' <"$wine_work/out-root/root-results.txt" | tail -n 1)"
+[ "$(head -n 1 "$wine_work/drive-x/summary.md" 2>/dev/null)" = "$heading" ] ||
+  { echo "root: summary.md does not begin \"$heading\""; status=1; }
+cp "$wine_work/drive-x/summary.md" "$wine_work/out-root/root-summary.md" 2>/dev/null
+
+# A copy of what the runs left, for a failed run in CI to be read.
+rm -rf "$logs"
+mkdir -p "$logs"
+cp -r "$wine_work/out" "$wine_work/out-root" "$logs/"
+echo "the Wine tests took $((SECONDS - started)) s; their outputs are in $logs"
 exit $status

@@ -2,9 +2,10 @@
 # The check kit's own judgement, under 64-bit Wine, on a small kit of made-up
 # cases whose outcomes are known: what results.txt says of a line the shell
 # may refuse (taken whole, cut, refused) and of the download mark on the kit's
-# own files. The shell never cuts or refuses a line under Wine, so a case
-# expecting more than the line holds stands for a cut, and an hl.exe that is
-# no program for a refusal.
+# own files, with and without --expect-mark; and that summary.md is headed by
+# the same counts. The shell never cuts or refuses a line under Wine, so a
+# case expecting more than the line holds stands for a cut, and an hl.exe that
+# is no program for a refusal.
 #   tests/check/kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]
 # The programs come from build/x64 unless named.
 set -uo pipefail
@@ -34,8 +35,9 @@ case_line() { echo "case $1 quoted-path may-refuse line $(hex "$2") parameters $
 wine_temporary_prefix || exit 1
 failed=0
 # Runs check.exe in a kit of the given game and cases, and holds its
-# results.txt and exit code to what is expected.
-#   run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
+# results.txt and exit code to what is expected. With marks=no, no file of the
+# kit carries the download mark; $options are check.exe's options.
+#   [marks=no] [options=OPTIONS] run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
 run_kit() {
   local name=$1 game=$2 cases=$3 expected_status=$4 kit=$wine_work/$1
   shift 4
@@ -46,9 +48,12 @@ run_kit() {
   printf '%s\n' "$cases" >"$kit/cases.txt"
   (cd "$kit" && sha256sum tovaldrine.exe hl.exe check.exe cases.txt >SHA256SUMS)
   # The mark as Wine keeps a stream: a file named after the file and stream.
-  printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/hl.exe:Zone.Identifier"
-  printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/check.exe:Zone.Identifier"
-  "$WINE" "$kit/check.exe" </dev/null >"$kit/printed" 2>&1
+  if [ "${marks:-yes}" = yes ]; then
+    printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/hl.exe:Zone.Identifier"
+    printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/check.exe:Zone.Identifier"
+  fi
+  # shellcheck disable=SC2086 # the options are words
+  "$WINE" "$kit/check.exe" ${options:-} </dev/null >"$kit/printed" 2>&1
   local status=$?
   tr -d '\r' <"$kit/results.txt" >"$kit/results" 2>/dev/null
   local ok=true line
@@ -56,6 +61,8 @@ run_kit() {
   for line in "$@"; do
     grep -qxF -- "$line" "$kit/results" || { echo "FAIL $name: results.txt lacks: $line"; ok=false; }
   done
+  [ "$(head -n 1 "$kit/summary.md" 2>/dev/null)" = "### Check kit: $(tail -n 1 "$kit/results")" ] ||
+    { echo "FAIL $name: summary.md is not headed by the counts: $(head -n 1 "$kit/summary.md" 2>&1)"; ok=false; }
   if $ok; then
     echo "$name: as expected"
   else
@@ -76,4 +83,13 @@ echo "not a program" >"$not_a_program"
 run_kit refused "$not_a_program" "$(case_line refused ' x' "$prefix x")" 0 \
   "note: refused: the shell refused the line: no game started, the release's exit code 11" \
   "1 passed, 0 failed, 0 skipped"
+# --expect-mark: a marked kit passes, one without the mark fails.
+options=--expect-mark run_kit expected-mark "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "version unknown (no VERSION in the kit)" \
+  "download mark (Zone.Identifier) on the kit's files: hl.exe, check.exe; the kit's copies are made without it" \
+  "1 passed, 0 failed, 0 skipped"
+marks=no options=--expect-mark run_kit missing-mark "$game" "$(case_line whole ' x' "$prefix x")" 1 \
+  "download mark (Zone.Identifier) on the kit's files: none" \
+  "FAIL download mark: none of the kit's files carries it, and --expect-mark was given" \
+  "1 passed, 1 failed, 0 skipped"
 exit $failed

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Assembles the check kit: a folder holding check.exe, the release, the
-stand-in game, the cases with their expectations, README.txt and SHA256SUMS.
+stand-in game, the cases with their expectations, README.txt, VERSION and
+SHA256SUMS.
 
     make_kit.py --out DIR --release EXE --check EXE --game EXE --expectation TOOL
-                [--sums SUMS --sums-name NAME] [--seed N] [--count N]
+                [--sums SUMS --sums-name NAME] [--seed N] [--count N] [--version TEXT]
 
 --sums checks the release against the line for NAME in a SHA256SUMS file
 first (dist/SHA256SUMS and x86/tovaldrine.exe for the kit that ships).
+VERSION names the release's version, which results.txt repeats: TEXT, or
+what tools/build-info.sh --version says of these sources.
 
 The cases are a table with literal expectations and a fixed-seed random trial
 per code page, whose expectation comes from the launcher's own sources on this
@@ -248,6 +251,7 @@ def main():
     parser.add_argument("--expectation", required=True)
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
     parser.add_argument("--count", type=int, default=DEFAULT_COUNT, help="random lines per code page")
+    parser.add_argument("--version", help="the release's version (default: tools/build-info.sh --version)")
     args = parser.parse_args()
 
     if args.sums:
@@ -261,6 +265,11 @@ def main():
         cases += random_cases(args.seed, args.count, code_page, args.expectation)
 
     here = os.path.dirname(os.path.abspath(__file__))
+    version = args.version
+    if version is None:
+        build_info = os.path.join(here, "..", "..", "tools", "build-info.sh")
+        version = subprocess.run([build_info, "--version"], capture_output=True, text=True,
+                                 check=True).stdout.strip()
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     shutil.copyfile(args.check, os.path.join(args.out, "check.exe"))
@@ -274,7 +283,9 @@ def main():
         out.write(f"# The launcher's check: {len(cases)} cases; random trial of seed {args.seed}, "
                   f"{args.count} lines per code page. Read by check.exe.\n")
         out.writelines(case.text() + "\n" for case in cases)
-    names = ["tovaldrine.exe", "hl.exe", "check.exe", "cases.txt", "README.txt"]
+    with open(os.path.join(args.out, "VERSION"), "w", newline="\r\n") as out:
+        out.write(version + "\n")
+    names = ["tovaldrine.exe", "hl.exe", "check.exe", "cases.txt", "README.txt", "VERSION"]
     with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as out:
         out.writelines(f"{sha256(os.path.join(args.out, name))}  {name}\n" for name in names)
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/check/machine_windows.h"
+
 namespace {
 
 using WineVersionFunction = const char*(CDECL*)();
@@ -20,6 +22,7 @@ void Report::Line(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   file << line << "\r\n" << std::flush;
+  lines.push_back(line);
 }
 
 std::string Shown(const std::string& bytes) {
@@ -66,10 +69,7 @@ std::string WindowsVersion() {
     version = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) +
               " build " + std::to_string(info.dwBuildNumber);
   }
-  SYSTEM_INFO system;
-  GetNativeSystemInfo(&system);
-  version +=
-      system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ? ", 64-bit" : ", 32-bit";
+  version += ", " + MachineWords(AskMachine());
   if (WineVersionFunction wine = WineGetVersion()) version += std::string(", Wine ") + wine();
   return version;
 }

@@ -5,9 +5,12 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 struct Report {
   std::ofstream file;
+  // Every line so far, for summary.md.
+  std::vector<std::string> lines;
   void Line(const std::string& line);
 };
 
@@ -18,7 +21,8 @@ std::string Shown(const std::string& bytes);
 // "expected X, came Y"; around the first difference only, when long.
 std::string Difference(const std::string& expected, const std::string& came);
 
-// The Windows version and, under Wine, Wine's, for the head of the results.
+// The Windows version, the machine (machine.h) and, under Wine, Wine's
+// version, for the head of the results.
 std::string WindowsVersion();
 bool UnderWine();
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that every relative link in the README and docs/ leads somewhere:
-to a file or folder of the tree, and, with a #fragment, to a heading of that
-Markdown file.
+"""Checks that every relative link in the README, CHANGELOG.md and docs/ leads
+somewhere: to a file or folder of the tree, and, with a #fragment, to a
+heading of that Markdown file.
 
     check_links.py [ROOT]
 
@@ -41,7 +41,7 @@ def anchors(path):
 
 def broken_links(root):
     root = pathlib.Path(root)
-    files = [root / "README.md"] + sorted((root / "docs").glob("*.md"))
+    files = [root / "README.md", root / "CHANGELOG.md"] + sorted((root / "docs").glob("*.md"))
     broken = []
     for source in files:
         if not source.exists():

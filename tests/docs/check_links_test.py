@@ -30,10 +30,12 @@ class CheckLinksTest(unittest.TestCase):
         root = self.tree({
             "README.md": "[gone](docs/gone.md) and [wrong heading](docs/a.md#nowhere)\n",
             "docs/a.md": "# A\n\n[up one too many](../../README.md)\n",
+            "CHANGELOG.md": "The checklist is in the [README](README.md#making-a-release).\n",
         })
         self.assertEqual(check_links.broken_links(root), [
             "README.md: docs/gone.md (no such file)",
             "README.md: docs/a.md#nowhere (no such heading)",
+            "CHANGELOG.md: README.md#making-a-release (no such heading)",
             "docs/a.md: ../../README.md (no such file)",
         ])
 

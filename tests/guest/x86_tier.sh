@@ -9,7 +9,8 @@
 # --dist runs the kit of another release folder (default dist/), such as a
 # signed one (tools/sign-release.sh); its kit carries the signed release when
 # there is one. Builds nothing: tools/build-release.sh and the x86 preset come
-# first.
+# first. What the guest left (the kit's and the host tests' outputs, the job's
+# log, the guest's console) is copied to build/logs/x86-guest/.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -49,7 +50,13 @@ echo "the kit carries $release"
 started=$SECONDS
 image=$(tools/guest/image.sh) || exit 1
 share=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-guest.XXXXXX") || exit 1
-trap 'rm -rf "$share"' EXIT
+logs=$top/build/logs/x86-guest
+keep_logs() {
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  cp -r "$share/out" "$share/job.sh" "$share/job.log" "$share/console.log" "$logs/" 2>/dev/null
+}
+trap 'keep_logs; rm -rf "$share"' EXIT
 cp -r "$dist/check" "$share/kit"
 cp tests/check/run_kit.sh "$host_tests" "$share/"
 {
@@ -84,8 +91,17 @@ echo "== the check kit, 32-bit, in the guest"
 python3 tests/check/judge.py "$share/out" "$share/kit/cases.txt" --random "$random_lines" "${cases[@]}" \
   --replay tests/guest/x86_tier.sh || failed=1
 
+# The head of results.txt: the kit's version, and the machine: the guest is
+# x86-64, and its Wine runs the 32-bit kit as 64-bit Windows runs it, under
+# WoW64.
+version=$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)
 for results in "$share"/out/*-results.txt; do
-  [ -e "$results" ] && echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"
+  [ -e "$results" ] || continue
+  echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"
+  grep -aqxF "version $version" <(tr -d '\r' <"$results") ||
+    { echo "FAIL $(basename "$results") does not name the version $version"; failed=1; }
+  grep -aq '^windows .*, x86-64 machine, the kit runs as x86 under WoW64' "$results" ||
+    { echo "FAIL $(basename "$results") does not name an x86-64 machine and the kit under WoW64: $(grep -a '^windows ' "$results")"; failed=1; }
 done
 
 if [ ${#cases[@]} = 0 ]; then

@@ -404,7 +404,8 @@ if $end_to_end; then
     --dist "$work/dist" >/dev/null || fail "signing for the Wine run failed"
   unset SIGNING_PASSWORD
   "$top/tests/check/end_to_end.sh" --launcher "$work/dist/signed/x64/tovaldrine.exe" \
-    --expect-signature 'signed by "Throwaway Signer"' || fail "the signed x86-64 twin under 64-bit Wine"
+    --expect-signature 'signed by "Throwaway Signer"' --logs "$top/build/logs/sign-end-to-end" ||
+    fail "the signed x86-64 twin under 64-bit Wine"
 fi
 
 [ "$failures" = 0 ] && echo "signing: all checks passed" || echo "signing: $failures failed"
