@@ -41,16 +41,35 @@ for line in open(sys.argv[1]):
 PY
 }
 
-# What the launcher's exit code says.
+# What the launcher's exit code says: every meaning it may have, since the
+# shell and the folder change may give the same number.
 exit_meaning() {
-  case $1 in
-    0) echo "the game was started" ;;
-    2) echo "no hl.exe in the launcher's folder" ;;
-    3) echo "the launcher's own folder is unknown" ;;
-    8) echo "out of memory" ;;
-    none) echo "none came back" ;;
-    *) echo "the shell's reason for not starting the game" ;;
+  local code=$1 meanings=()
+  if [ "$code" = none ]; then
+    echo "none came back"
+    return
+  fi
+  # exit-codes: launcher/exit_codes.h's table, written by tests/docs/contract.py --write
+  case $code in
+    0) meanings=("the shell started the game") ;;
+    2) meanings=("ERROR_FILE_NOT_FOUND: no hl.exe in the launcher's folder; nothing was started") ;;
+    3) meanings=("ERROR_PATH_NOT_FOUND: Windows did not tell the launcher its own path, or its folder could not be made the working directory and Windows gave no reason, or the shell found no such path; nothing was started") ;;
+    8) meanings=("ERROR_NOT_ENOUGH_MEMORY: out of memory or resources, the launcher's or the shell's") ;;
+    *)
+      if [ "$code" -ge 1 ] && [ "$code" -le 32 ]; then meanings+=("the shell's own reason, as ShellExecuteW gives it: 5 access denied, 11 not a valid program, 26 to 32 sharing, association and DDE failures"); fi
+      if [ "$code" -ge 1 ]; then meanings+=("the launcher's folder could not be made the working directory: Windows' reason, such as 5 (access denied) or 206 (name too long); nothing was started"); fi
+      ;;
   esac
+  # /exit-codes
+  if [ ${#meanings[@]} = 0 ]; then
+    echo "no meaning known"
+    return
+  fi
+  local joined=${meanings[0]} meaning
+  for meaning in "${meanings[@]:1}"; do
+    joined+="; or $meaning"
+  done
+  echo "$joined"
 }
 
 if $x86; then

@@ -54,8 +54,11 @@ run_benchmark() {
     build/bench/bench/bench_parameters --benchmark_min_time=0.05; } || broken+=("bench")
 }
 
-# The README and docs/: every relative link resolves.
-run_stage docs sh -c 'python3 -m unittest -q tests/docs/check_links_test.py && python3 tests/docs/check_links.py'
+# The README and docs/: every relative link resolves, and every restatement of
+# the exit codes and the imports matches launcher/exit_codes.h and
+# platform/imports.txt.
+run_stage docs sh -c 'python3 -m unittest -q tests/docs/check_links_test.py tests/docs/contract_test.py &&
+  python3 tests/docs/check_links.py && python3 tests/docs/contract.py'
 run_preset host
 # The CI workflow, linted, and the scripts its jobs run; the workflow itself
 # cannot run here.

@@ -13,6 +13,7 @@ release's count over the floor's. With --check it exits 1 when a ratio is over
 its budget (BUDGETS below).
 """
 import argparse
+import pathlib
 import struct
 import sys
 
@@ -26,6 +27,20 @@ HEAP_BASE = 0x20000000
 HEAP_SIZE = 0x04000000
 LINE_ADDRESS = 0x30000000
 PAGE = 0x1000
+
+# The calls the release may import, "DLL call" a line; each has a stub below.
+IMPORT_LIST = pathlib.Path(__file__).resolve().parent.parent / "platform" / "imports.txt"
+
+
+def listed_imports(path=IMPORT_LIST):
+    """{(dll, call)} from the list, DLL names in lower case."""
+    imports = set()
+    for line in path.read_text().splitlines():
+        if line.strip() and not line.startswith("#"):
+            dll, call = line.split()
+            imports.add((dll.lower(), call))
+    return imports
+
 
 # The release's count over the floor's may be at most this, per input.
 BUDGETS = {"short line": 2.0, "32,000-byte line": 2.5, "240-character path": 2.0}
@@ -90,7 +105,7 @@ def ansi_decode(code_page, data):
 class Machine:
     """One start of one program: its image, a stack, a heap, and the stubs."""
 
-    def __init__(self, image, case):
+    def __init__(self, image, case, allowed):
         self.case = case
         self.calls = []
         self.exit_code = None
@@ -115,6 +130,8 @@ class Machine:
         self.stubs = {}
         handlers = []
         for slot, dll, name in image.imports(bytes(memory)):
+            if (dll, name) not in allowed:
+                raise ValueError("%s!%s is not in %s" % (dll, name, IMPORT_LIST))
             handler = getattr(self, name, None)
             if handler is None:
                 raise ValueError("no stub for %s!%s" % (dll, name))
@@ -181,14 +198,6 @@ class Machine:
         written = min(units, size - 1)
         self.uc.mem_write(buffer, path[:2 * written] + b"\0\0")
         return units if units < size else size
-
-    def GetModuleFileNameA(self, module, buffer, size):
-        path = self.case["path"].encode("cp932" if self.case["code_page"] == 932 else "cp1252")
-        if size == 0:
-            return 0
-        written = min(len(path), size - 1)
-        self.uc.mem_write(buffer, path[:written] + b"\0")
-        return len(path) if len(path) < size else size
 
     def SetCurrentDirectoryW(self, path):
         self.calls.append(("SetCurrentDirectoryW", self.read_wide(path)))
@@ -266,9 +275,9 @@ def cases():
     ]
 
 
-def run(path, case):
+def run(path, case, allowed):
     with open(path, "rb") as f:
-        machine = Machine(Image(f.read()), case)
+        machine = Machine(Image(f.read()), case, allowed)
     machine.run()
     return machine
 
@@ -280,11 +289,16 @@ def main():
     parser.add_argument("--check", action="store_true", help="fail when a ratio is over its budget")
     options = parser.parse_args()
 
+    allowed = listed_imports()
+    missing = sorted("%s!%s" % call for call in allowed if not callable(getattr(Machine, call[1], None)))
+    if missing:
+        print("FAIL: no stub for %s, which %s lists" % (", ".join(missing), IMPORT_LIST))
+        return 1
     failures = 0
     print("%-20s %12s %12s %8s %8s" % ("input", "release", "floor", "ratio", "budget"))
     for case in cases():
-        release = run(options.release, case)
-        floor = run(options.floor, case)
+        release = run(options.release, case, allowed)
+        floor = run(options.floor, case, allowed)
         if release.calls != floor.calls:
             print("FAIL: %s: the release and the floor differ:\n  %r\n  %r" %
                   (case["name"], release.calls, floor.calls))

@@ -31,6 +31,11 @@ using standin::CodePage;
 using Strings = std::vector<std::string>;
 
 constexpr char kPrefix[] = "-game tovaldrine ";
+// The launcher's own exit codes, written out, so that a changed code fails
+// here; tests/docs/contract.py holds each to the constant named beside it.
+constexpr unsigned kStarted = 0;      // kGameStartedExitCode
+constexpr unsigned kNoFolder = 3;     // kNoFolderExitCode
+constexpr unsigned kOutOfMemory = 8;  // kOutOfMemoryExitCode
 
 void Require(bool holds, const char* property) {
   if (holds) return;
@@ -201,7 +206,7 @@ void CheckLaunch(const std::string& line, const std::u16string& path,
   // The calls after reading the path.
   const Strings after(calls.begin() + std::min(reads, calls.size()), calls.end());
   if (directory.empty()) {
-    Require(code == 3 && after.size() == 1, "without a folder the launcher opens nothing, exit 3");
+    Require(code == kNoFolder && after.size() == 1, "without a folder the launcher opens nothing, exit 3");
     return;
   }
   Require(
@@ -209,11 +214,12 @@ void CheckLaunch(const std::string& line, const std::u16string& path,
       "the launcher makes its folder the working directory first");
   if (folderChange >= 2) {
     Require(
-        code == (folderChange == 2 ? 5u : 3u) && after.size() == 3 && after[1] == "GetLastError()",
+        code == (folderChange == 2 ? 5u : kNoFolder) && after.size() == 3 && after[1] == "GetLastError()",
         "a failed folder change opens nothing and exits with Windows' reason, else 3");
     return;
   }
-  const unsigned expected = shellResult > 32 ? 0 : shellResult == 0 ? 8 : unsigned(shellResult);
+  const unsigned expected =
+      shellResult > 32 ? kStarted : shellResult == 0 ? kOutOfMemory : unsigned(shellResult);
   Require(code == expected, "the exit code is 0 when the shell started the game, else its reason");
   const std::string parameters = kPrefix + Joined(ReadArguments(line.c_str()));
   Require(after.size() == 4 && after[2] == "ShellExecuteW(null, \"open\", \"" +

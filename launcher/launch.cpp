@@ -121,9 +121,9 @@ WideText WideFromAnsi(const Text& text) {
 }
 
 unsigned LaunchExitCode(std::uintptr_t shellResult) {
-  if (shellResult > kShellStarted) return 0;
+  if (shellResult > kShellStarted) return kGameStartedExitCode;
   // 0 is the shell's "out of memory or resources".
-  if (shellResult == 0) return platform::kOutOfMemoryExitCode;
+  if (shellResult == 0) return kOutOfMemoryExitCode;
   return static_cast<unsigned>(shellResult);
 }
 

@@ -12,11 +12,8 @@
 
 #include <cstdint>
 
+#include "launcher/exit_codes.h"
 #include "platform/text.h"
-
-// The exit codes besides 0 that the launcher itself decides: Windows error
-// codes. The shell's own reasons pass through LaunchExitCode.
-constexpr unsigned kNoFolderExitCode = 3;  // ERROR_PATH_NOT_FOUND: no folder of our own
 
 // The launcher's own full path as Windows reports it, whole; "" when Windows
 // cannot tell.

@@ -8,14 +8,13 @@
 #include <cstddef>
 #include <string>
 
+#include "launcher/exit_codes.h"
 #include "platform/platform.h"
 
 namespace platform {
 
-// The exit code of a process that ran out of memory (ERROR_NOT_ENOUGH_MEMORY):
-// it launched nothing, so it must not say 0.
-constexpr unsigned kOutOfMemoryExitCode = 8;
-
+// Ends the process with kOutOfMemoryExitCode: it launched nothing, so it must
+// not say 0.
 [[noreturn]] void OutOfMemory();
 
 template <class T>

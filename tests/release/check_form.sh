@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the outward form of the 32-bit release: an i386 GUI program that
-# imports only from DLLs every Windows has, and from them only what it uses, holding one resource besides its
+# imports exactly the calls platform/imports.txt lists, holding one resource besides its
 # image (the MAINICON group, with one 32x32 image in 256 colours), within its
 # size budget.
 #   check_form.sh EXE
 set -uo pipefail
 exe=$1
+# The calls it may import, "DLL call" a line.
+import_list="$(dirname "$0")/../../platform/imports.txt"
 budget=8192
 objdump=i686-w64-mingw32-objdump
 failures=0
@@ -25,20 +27,20 @@ flags=$(sed -n 's/^DllCharacteristics[[:space:]]*//p' <<<"$headers")
 [ "$flags" = 00008540 ] || fail "header flags (DllCharacteristics) are 0x$flags, not 0x00008540"
 
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+allowed_dlls=" $(awk '/^[^#]/ {print tolower($1)}' "$import_list" | sort -u | tr '\n' ' ')"
+[ "$allowed_dlls" != " " ] || { echo "FAIL: no calls listed in $import_list"; exit 1; }
 for dll in $imports; do
-  case $dll in
-    kernel32.dll | user32.dll | shell32.dll | msvcrt.dll) ;;
-    *) fail "imports $dll, which Windows does not ship" ;;
+  case $allowed_dlls in
+    *" $dll "*) ;;
+    *) fail "imports $dll, which platform/imports.txt does not list" ;;
   esac
 done
-# Exactly the calls the launch sequence makes: nothing that opens a window,
-# shows a message, starts COM or waits, and nothing it never calls.
+# Exactly the calls the launch sequence makes, and nothing it never calls.
 functions=$(awk '/DLL Name:/ {dll = tolower($3)} /^\t[0-9a-f]+\t +[0-9]+  / {print dll "!" $3}' <<<"$headers" |
   sort | tr '\n' ' ')
-expected_functions="kernel32.dll!ExitProcess kernel32.dll!GetCommandLineA kernel32.dll!GetLastError \
-kernel32.dll!GetModuleFileNameW kernel32.dll!GetProcessHeap kernel32.dll!HeapAlloc kernel32.dll!HeapFree \
-kernel32.dll!MultiByteToWideChar kernel32.dll!SetCurrentDirectoryW shell32.dll!ShellExecuteW user32.dll!CharNextA "
-[ "$functions" = "$expected_functions" ] || fail "imports other functions than expected: $functions"
+expected_functions=$(awk '/^[^#]/ {print tolower($1) "!" $2}' "$import_list" | sort | tr '\n' ' ')
+[ "$functions" = "$expected_functions" ] ||
+  fail "imports other functions than platform/imports.txt lists:"$'\n'"  imports: $functions"$'\n'"  listed:  $expected_functions"
 
 resources=$(wrestool -l "$exe" | sed 's/ offset=0x[0-9a-f]*//')
 expected_resources="--type=3 --name=1 --language=1033 [type=icon size=2216]
