@@ -46,17 +46,17 @@ def broken_links(root):
     for source in files:
         if not source.exists():
             continue
-        for line in prose_lines(source):
-            for target in LINK.findall(line):
-                if re.match(r"^[a-z]+:", target):
-                    continue  # http:, mailto: and the like are not ours to check
-                file_part, _, fragment = target.partition("#")
-                path = (source.parent / file_part).resolve() if file_part else source
-                where = "%s: %s" % (source.relative_to(root), target)
-                if not path.exists():
-                    broken.append(where + " (no such file)")
-                elif fragment and path.suffix == ".md" and fragment not in anchors(path):
-                    broken.append(where + " (no such heading)")
+        # A link's text may wrap onto the next line, so read the prose whole.
+        for target in LINK.findall("\n".join(prose_lines(source))):
+            if re.match(r"^[a-z]+:", target):
+                continue  # http:, mailto: and the like are not ours to check
+            file_part, _, fragment = target.partition("#")
+            path = (source.parent / file_part).resolve() if file_part else source
+            where = "%s: %s" % (source.relative_to(root), target)
+            if not path.exists():
+                broken.append(where + " (no such file)")
+            elif fragment and path.suffix == ".md" and fragment not in anchors(path):
+                broken.append(where + " (no such heading)")
     return broken
 
 

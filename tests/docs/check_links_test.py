@@ -39,6 +39,13 @@ class CheckLinksTest(unittest.TestCase):
             "docs/a.md: ../../README.md (no such file)",
         ])
 
+    def test_link_text_wrapped_onto_the_next_line(self):
+        # Prose is wrapped at about 78 columns, so a link's text often is too.
+        root = self.tree({
+            "README.md": "# Top\n\nSee [the\nmeasurements](docs/gone.md#x) and [the\ntop](#top).\n",
+        })
+        self.assertEqual(check_links.broken_links(root), ["README.md: docs/gone.md#x (no such file)"])
+
     def test_code_is_not_prose(self):
         # A link-like text in a code block, fenced or indented, is not a link;
         # nor is a heading-like line in one an anchor.
