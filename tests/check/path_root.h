@@ -9,10 +9,10 @@
 #include <string>
 
 // The root's length, with the separator that ends it when the path goes on:
-//   C:\kit\                        C:\             (a subst drive alike)
+//   C:\kit\                        C:\ (a subst drive alike)
 //   \\server\share\kit\            \\server\share\ (\\server\share alone: all)
-//   \\?\C:\kit\  \\.\C:\kit\       \\?\C:\  \\.\C:\
-//   \\?\Volume{GUID}\kit\          \\?\Volume{GUID}\
+//   \\?\C:\kit\                    \\?\C:\ (\\.\C:\ alike)
+//   \\?\Volume{GUID}\kit\          \\?\Volume{GUID}\ (a volume by its GUID)
 //   \\?\UNC\server\share\kit\      \\?\UNC\server\share\ (\\.\UNC\ alike)
 //   \kit\                          \ (the current drive's root)
 // 0 when the path has no root ("kit\", "C:kit", "C:") or is malformed: a
