@@ -15,7 +15,9 @@
 // that holds a decoy hl.exe and with another decoy in a folder first on the
 // PATH, and skips those written for another ANSI code page.
 //
-// One line per failure, then "N passed, N failed, N skipped", go to the
+// One line per failure; where games never came and the kit runs from a
+// network path, a line naming Windows' zone check as the likely reason
+// (unstarted.h); then "N passed, N failed, N skipped". They go to the
 // console and to results.txt beside it, under a header with the kit's
 // checksum, the release's version (the kit's VERSION), the Windows version
 // and machine, the ANSI code page, what Windows makes of the release's
@@ -31,17 +33,18 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/check/cases.h"
 #include "tests/check/checksums.h"
 #include "tests/check/download_mark.h"
 #include "tests/check/files.h"
+#include "tests/check/path_root.h"
 #include "tests/check/report.h"
 #include "tests/check/run_case.h"
 #include "tests/check/signature.h"
 #include "tests/check/summary.h"
+#include "tests/check/unstarted.h"
 
 namespace {
 
@@ -91,21 +94,12 @@ bool MakeScratch(const std::wstring& kitFolder, Kit* kit) {
          0;
 }
 
-// What the lost starts were, by kind, for the note at the end.
-std::string LostStarts(const std::map<Lost, int>& lost) {
-  const std::pair<Lost, const char*> kinds[] = {
-      {Lost::kShellReportedFailure, "reported failed by the shell (exit code not 0)"},
-      {Lost::kGameNeverCame, "reported started (exit code 0) that never came"},
-      {Lost::kReleaseNotStarted, "release not started"},
-      {Lost::kReleaseDidNotEnd, "release that did not end"},
-  };
-  std::string said;
-  for (const auto& kind : kinds) {
-    const auto found = lost.find(kind.first);
-    if (found == lost.end()) continue;
-    said += (said.empty() ? "" : ", ") + std::to_string(found->second) + " " + kind.second;
-  }
-  return said;
+// The root of the kit's folder, as results.txt shows it, when that is on a
+// network: a share, or a drive mapped to one. Empty otherwise.
+std::string NetworkRoot(const std::wstring& folder) {
+  const std::wstring root = folder.substr(0, RootLength(folder));
+  if (!OnShare(folder) && (root.empty() || GetDriveTypeW(root.c_str()) != DRIVE_REMOTE)) return "";
+  return Shown(Utf8(root));
 }
 
 // The first line of the kit's VERSION, as a line of results.txt shows it.
@@ -195,7 +189,8 @@ int main(int argc, char** argv) {
 
   const bool runAgainAllowed = UnderWine();
   int runAgain = 0, nothingInARow = 0;
-  std::map<Lost, int> lost;
+  // Every lost start, and those of the cases that failed with one.
+  std::map<Lost, int> lost, lostInFailures;
   for (const Case& c : cases) {
     if (c.codePage && c.codePage != codePage) {
       ++skipped;
@@ -227,10 +222,13 @@ int main(int argc, char** argv) {
       continue;
     }
     ++failed;
+    if (outcome.lost != Lost::kNone) ++lostInFailures[outcome.lost];
     for (const std::string& problem : outcome.problems)
       report.Line("FAIL " + c.name + ": " + problem);
   }
   if (!lost.empty()) report.Line("note: games not started: " + LostStarts(lost));
+  const std::string reason = LikelyReason(lostInFailures, NetworkRoot(kitFolder));
+  if (!reason.empty()) report.Line(reason);
   for (const std::wstring& folder : kit.leftovers) RemoveTree(folder, 10000);
   if (!RemoveTree(kit.scratch, 10000)) {
     report.Line("note: the scratch folder " + Shown(Utf8(kit.scratch)) + " was left behind");

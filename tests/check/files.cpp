@@ -44,21 +44,6 @@ bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
   return ok;
 }
 
-bool MakeFolders(const std::wstring& folder) {
-  for (std::size_t end = folder.find(L'\\'); end != std::wstring::npos;
-       end = folder.find(L'\\', end + 1)) {
-    const std::wstring part = folder.substr(0, end);
-    // The drive ("C:") and the root of a share are there already.
-    if (part.empty() || part.back() == L':' ||
-        GetFileAttributesW(part.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      continue;
-    }
-    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-      return false;
-  }
-  return true;
-}
-
 bool RemoveTree(const std::wstring& folder, DWORD patienceMs) {
   const DWORD start = GetTickCount();
   for (;;) {

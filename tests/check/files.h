@@ -17,8 +17,6 @@ std::wstring WideFromAnsi(const std::string& bytes);
 bool SamePath(const std::wstring& a, const std::wstring& b);
 
 bool ReadFileBytes(const std::wstring& path, std::string* bytes);
-// Makes `folder` and the folders above it that are missing.
-bool MakeFolders(const std::wstring& folder);
 // Removes a folder and all in it, trying again for as long as `patienceMs`
 // while something in it is still in use.
 bool RemoveTree(const std::wstring& folder, DWORD patienceMs);

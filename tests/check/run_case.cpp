@@ -9,6 +9,7 @@
 
 #include "tests/check/download_mark.h"
 #include "tests/check/files.h"
+#include "tests/check/make_folders.h"
 #include "tests/check/report.h"
 #include "tests/wine/hex.h"
 
@@ -134,9 +135,9 @@ void JudgeWhatCame(const Case& c, DWORD code, const Record& record, Outcome* out
     outcome->notes.push_back(c.name + ": the game received its parameters whole, " +
                              std::to_string(came.size()) + " bytes");
   } else if (came.size() < expected.size()) {
-    outcome->problems.push_back("the game started with its parameters cut: " +
-                                std::to_string(came.size()) + " of " +
-                                std::to_string(expected.size()) + " bytes came");
+    outcome->problems.push_back(
+        "the game started with its parameters cut: " + std::to_string(came.size()) + " of " +
+        std::to_string(expected.size()) + " bytes came");
   }
   if (code != c.exitCode) {
     outcome->problems.push_back("the release's exit code: expected " + ExitCodeShown(c.exitCode) +
@@ -173,10 +174,12 @@ Outcome RunCase(const Case& c, Kit* kit) {
     gameFolder = DeepFolder(base, WideFromUtf8(c.folder), length);
   }
   const std::wstring launcher = gameFolder + launcherName;
-  if (!MakeFolders(gameFolder) || !CopyWithoutMark(kit->release, launcher) ||
+  unsigned long error = 0;
+  if (!MakeFolders(gameFolder, &error) || !CopyWithoutMark(kit->release, launcher) ||
       (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe"))) {
-    outcome.problems.push_back("could not make the game folder " + Shown(Utf8(launcher)) +
-                               " (error " + std::to_string(GetLastError()) + ")");
+    if (error == 0) error = GetLastError();
+    outcome.problems.push_back("the kit could not make the game folder " + Shown(Utf8(launcher)) +
+                               " (error " + std::to_string(error) + ")");
     return outcome;
   }
 
@@ -244,7 +247,8 @@ Outcome RunCase(const Case& c, Kit* kit) {
     }
   } else if ((!record.found || record.tag != tag) && c.mayRefuse && outcome.lost == Lost::kNone &&
              code != 0) {
-    outcome.notes.push_back(c.name + ": the shell refused the line: no game started, the release's " +
+    outcome.notes.push_back(c.name +
+                            ": the shell refused the line: no game started, the release's " +
                             "exit code " + ExitCodeShown(code));
   } else if (!record.found || record.tag != tag) {
     outcome.problems.push_back("the game: expected started in " + Shown(expectedFolder) +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/check/cases.h"
+#include "tests/check/unstarted.h"
 
 // Where the kit stands and where it works; folders end in a backslash.
 struct Kit {
@@ -23,19 +24,11 @@ struct Kit {
   std::vector<std::wstring> leftovers;
 };
 
-// How a case that should have started the game can have started nothing.
-enum class Lost {
-  kNone,
-  kReleaseNotStarted,     // CreateProcessW failed
-  kReleaseDidNotEnd,      // within the time allowed
-  kShellReportedFailure,  // the release ended with an exit code other than 0
-  kGameNeverCame,         // the release ended with 0, and no game came
-};
-
 struct Outcome {
   std::vector<std::string> problems;
   // What results.txt should say of a case even when it passed.
   std::vector<std::string> notes;
+  // How a game that should have started did not (unstarted.h).
   Lost lost = Lost::kNone;
 };
 

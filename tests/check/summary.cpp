@@ -40,9 +40,11 @@ std::string Listed(const std::string& what, const std::vector<std::string>& line
 
 std::string Summary(const std::vector<std::string>& lines) {
   if (lines.empty()) return "### Check kit: no results\n";
-  std::vector<std::string> head, failures, notes;
+  std::vector<std::string> head, reasons, failures, notes;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (StartsWith(lines[i], "FAIL")) {
+    if (StartsWith(lines[i], "likely reason:")) {
+      reasons.push_back(lines[i]);
+    } else if (StartsWith(lines[i], "FAIL")) {
       failures.push_back(lines[i]);
     } else if (StartsWith(lines[i], "note:")) {
       notes.push_back(lines[i]);
@@ -50,6 +52,8 @@ std::string Summary(const std::vector<std::string>& lines) {
       head.push_back(lines[i]);
     }
   }
-  return "### Check kit: " + lines.back() + "\n\n" + Fenced(head) + Listed("Failed", failures) +
-         Listed("Notes", notes);
+  // The reason comes before the failures it explains, which may be cut.
+  const std::string reason = reasons.empty() ? "" : "\nLikely reason:\n\n" + Fenced(reasons);
+  return "### Check kit: " + lines.back() + "\n\n" + Fenced(head) + reason +
+         Listed("Failed", failures) + Listed("Notes", notes);
 }

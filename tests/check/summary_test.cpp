@@ -59,6 +59,39 @@ TEST(SummaryTest, FenceLongerThanAnyBackticksInside) {
       << summary;
 }
 
+// The likely reason comes before the failures, which may be cut, and is
+// never cut itself.
+TEST(SummaryTest, LikelyReasonBeforeTheFailures) {
+  std::vector<std::string> lines = {"version x"};
+  for (int i = 0; i < 60; ++i) {
+    lines.push_back("FAIL case-" + std::to_string(i) + ": the release did not end within 10 s");
+  }
+  lines.push_back("note: games not started: 60 release that did not end");
+  lines.push_back(
+      "likely reason: the game never came in 60 cases, and the kit runs from a network "
+      "path (\\\\localhost\\D$\\): Windows' zone check");
+  lines.push_back("0 passed, 60 failed, 0 skipped");
+  const std::string summary = Summary(lines);
+  EXPECT_EQ(summary.substr(0, summary.find("Failed (60):\n")),
+            "### Check kit: 0 passed, 60 failed, 0 skipped\n"
+            "\n"
+            "```text\n"
+            "version x\n"
+            "```\n"
+            "\n"
+            "Likely reason:\n"
+            "\n"
+            "```text\n"
+            "likely reason: the game never came in 60 cases, and the kit runs from a network path "
+            "(\\\\localhost\\D$\\): Windows' zone check\n"
+            "```\n"
+            "\n");
+  EXPECT_NE(summary.find("Notes (1):\n\n```text\nnote: games not started: 60 release that did "
+                         "not end\n```\n"),
+            std::string::npos)
+      << summary;
+}
+
 TEST(SummaryTest, LongListsCutToFifty) {
   std::vector<std::string> lines = {"version x"};
   for (int i = 0; i < 60; ++i) lines.push_back("FAIL case-" + std::to_string(i) + ": wrong");

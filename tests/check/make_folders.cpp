@@ -1,0 +1,36 @@
+#include "tests/check/make_folders.h"
+
+#include "tests/check/folder_calls.h"
+#include "tests/check/path_root.h"
+
+namespace {
+
+constexpr unsigned long kAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
+constexpr unsigned long kBadPathname = 161;    // ERROR_BAD_PATHNAME
+
+}  // namespace
+
+bool MakeFolders(const std::wstring& folder, unsigned long* error) {
+  const std::size_t root = RootLength(folder);
+  if (root == 0) {
+    *error = kBadPathname;
+    return false;
+  }
+  // Each folder after the root in turn, from the first. A server name alone
+  // is no folder on Windows, so the walk must not begin before the share.
+  for (std::size_t end = root; end < folder.size(); ++end) {
+    // Two separators in a row name no folder between them.
+    if (!SeparatorAt(folder, end) || SeparatorAt(folder, end - 1)) continue;
+    const std::wstring part = folder.substr(0, end);
+    // Asked first: where the kit may not write, making a folder that is
+    // there can fail with another error than ERROR_ALREADY_EXISTS.
+    const Found found = WhatIsAt(part);
+    if (found == Found::kFolder) continue;
+    if (found == Found::kFile) {
+      *error = kAlreadyExists;
+      return false;
+    }
+    if (!MakeOneFolder(part, error) && *error != kAlreadyExists) return false;
+  }
+  return true;
+}

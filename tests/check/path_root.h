@@ -1,0 +1,29 @@
+// Where a Windows path begins: the part of it that is there already, or not
+// at all, and that the kit never makes: a drive's root, a share on a server,
+// the first segment after \\?\ or \\.\ (a drive, or a volume by its GUID), or
+// a share through \\?\UNC\ or \\.\UNC\. Plain strings, so that the rules are
+// tested on any host.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The root's length, with the separator that ends it when the path goes on:
+//   C:\kit\                        C:\ (a subst drive alike)
+//   \\server\share\kit\            \\server\share\ (\\server\share alone: all)
+//   \\?\C:\kit\                    \\?\C:\ (\\.\C:\ alike)
+//   \\?\Volume{GUID}\kit\          \\?\Volume{GUID}\ (a volume by its GUID)
+//   \\?\UNC\server\share\kit\      \\?\UNC\server\share\ (\\.\UNC\ alike)
+//   \kit\                          \ (the current drive's root)
+// 0 when the path has no root ("kit\", "C:kit", "C:") or is malformed: a
+// server name alone is no folder, and "\\server\" names no share. A slash
+// separates as a backslash does, except after \\?\, where Windows takes the
+// path as it is.
+std::size_t RootLength(const std::wstring& path);
+
+// Whether the path's root is a share on a server: \\server\share, or one
+// through \\?\UNC\ or \\.\UNC\.
+bool OnShare(const std::wstring& path);
+
+// Whether the character at `at` separates folders in `path`.
+bool SeparatorAt(const std::wstring& path, std::size_t at);
