@@ -93,6 +93,8 @@ TEST(ArgumentsTest, SplitsOnWhitespace) {
   ExpectArguments("launch.exe a\177b \x80\xa0\xff", {"a\177b", "\x80\xa0\xff"});
   // Whitespace before the program name is skipped.
   ExpectArguments(" \t launch.exe x", {"x"});
+  // Any separator ends the program name, not only a space or a tab.
+  ExpectArguments("launch.exe\001a\037b", {"a", "b"});
 }
 
 TEST(ArgumentsTest, NoArguments) {
@@ -151,6 +153,8 @@ TEST(ArgumentsTest, UnquotedProgramPathWithSpace) {
 TEST(ArgumentsTest, DoubleByteCharactersAreWhole) {
   // A trail byte equal to the quote neither opens nor closes a section.
   ExpectArguments("launch.exe \x83\" b", {"\x83\"", "b"}, CodePage::Cp932);
+  // Nor in the program name, which is skipped character by character too.
+  ExpectArguments("\x83\" a b", {"a", "b"}, CodePage::Cp932);
   ExpectArguments("launch.exe \"a \x83\" b\"", {"a \x83\" b"}, CodePage::Cp932);
   // A trail byte equal to a space or a tab does not separate.
   ExpectArguments("launch.exe \x81 x\x81\ty", {"\x81 x\x81\ty"}, CodePage::Cp932);
