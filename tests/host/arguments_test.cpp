@@ -155,6 +155,12 @@ TEST(ArgumentsTest, DoubleByteCharactersAreWhole) {
   ExpectArguments("launch.exe \x83\" b", {"\x83\"", "b"}, CodePage::Cp932);
   // Nor in the program name, which is skipped character by character too.
   ExpectArguments("\x83\" a b", {"a", "b"}, CodePage::Cp932);
+  // The lead bytes' bounds, 0x81-0x9F and 0xE0-0xFC, and bytes just outside
+  // them, which stand alone.
+  ExpectArguments("launch.exe \x81\" \x9f\" \xe0\" \xfc\" b",
+                  {"\x81\"", "\x9f\"", "\xe0\"", "\xfc\"", "b"}, CodePage::Cp932);
+  ExpectArguments("launch.exe \x80\"x y\" \xa0\"x y\" \xfd\"x y\"",
+                  {"\x80x y", "\xa0x y", "\xfdx y"}, CodePage::Cp932);
   ExpectArguments("launch.exe \"a \x83\" b\"", {"a \x83\" b"}, CodePage::Cp932);
   // A trail byte equal to a space or a tab does not separate.
   ExpectArguments("launch.exe \x81 x\x81\ty", {"\x81 x\x81\ty"}, CodePage::Cp932);
@@ -224,12 +230,13 @@ constexpr std::uint32_t kTrialsPerCodePage = 4000;
 // separators' bounds decide where arguments end; 0x83 before a quote, a
 // space or a backslash makes a double-byte character of them in code page
 // 932, and last on the line a lone lead byte.
-const char* const kPieces[] = {
-    " ", " ", "  ", "\t", "\x01", "\x1f", "\x20", "!", "\x7f", "\"", "\"", "\"", "\"\"",
-    "\"\"\"", "\\", "\\\"", "a", "bc", "-dev", "\x80", "\xa0", "\xff", "\x83", "\x83\"",
-    "\x83 ", "\x81\\", "\xe0\x40", "\xfc\"", "\x9f\t", "\xfd", "\xa1"};
-const char* const kProgramNames[] = {"launch.exe ", "\"C:\\Program Files\\launch.exe\"", "",
-                                     " \t", "\"\" "};
+const char* const kPieces[] = {" ",      " ",    "  ",     "\t",    "\x01",   "\x1f",     "\x20",
+                               "!",      "\x7f", "\"",     "\"",    "\"",     "\"\"",     "\"\"\"",
+                               "\\",     "\\\"", "a",      "bc",    "-dev",   "\x80",     "\xa0",
+                               "\xff",   "\x83", "\x83\"", "\x83 ", "\x81\\", "\xe0\x40", "\xfc\"",
+                               "\x9f\t", "\xfd", "\xa1"};
+const char* const kProgramNames[] = {"launch.exe ", "\"C:\\Program Files\\launch.exe\"", "", " \t",
+                                     "\"\" "};
 
 std::string RandomLine(std::uint32_t seed) {
   std::mt19937 draw(seed);
@@ -267,9 +274,9 @@ TEST(ArgumentsTest, AgreesWithTheReferenceOnRandomLines) {
         continue;
       }
       ADD_FAILURE() << "seed " << seed << ", code page "
-                    << (codePage == CodePage::Cp932 ? "932" : "single-byte")
-                    << ", line " << AsCString(line) << "\n  parameters "
-                    << AsCString(readings.parameters) << "\n  reference  "
+                    << (codePage == CodePage::Cp932 ? "932" : "single-byte") << ", line "
+                    << AsCString(line) << "\n  parameters " << AsCString(readings.parameters)
+                    << "\n  reference  "
                     << AsCString(ReferenceParameters(line, ReferencePage(codePage)));
       // A few are enough to see the fault; thousands would bury it.
       if (++failures == 3) break;
