@@ -23,8 +23,8 @@ done
 (cd dist && sha256sum x86/tovaldrine.exe x64/tovaldrine.exe > SHA256SUMS)
 tools/build-info.sh > dist/BUILDINFO
 
-# The kit's random trial takes its expectation from the launcher's own sources,
-# built for this machine.
+# The kit's random trial takes its expectation from a reference reading of the
+# rules, apart from the launcher's sources, built for this machine.
 cmake --preset host -DTOVALDRINE_TESTS=$tests >/dev/null
 cmake --build --preset host --target expected_parameters
 # The same kit around the x86-64 twin, for trying by hand under 64-bit Wine.

@@ -12,8 +12,9 @@ VERSION names the release's version, which results.txt repeats: TEXT, or
 what tools/build-info.sh --version says of these sources.
 
 The cases are a table with literal expectations and a fixed-seed random trial
-per code page, whose expectation comes from the launcher's own sources on this
-machine (expected_parameters). A case for code page 1252 or 932 runs only
+per code page, whose expectation comes from a reference reading of the rules
+that shares no code with the launcher, built on this machine
+(expected_parameters). A case for code page 1252 or 932 runs only
 where that is the ANSI code page; the rest run everywhere.
 """
 

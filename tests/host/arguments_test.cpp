@@ -1,15 +1,22 @@
 // The tokeniser's rules, one behaviour per test. Every case goes through
-// ExpectArguments, which reads the line the three ways the launcher can.
+// ExpectArguments, which reads the line every way the launcher and its tests
+// can, the release's own way among them, and holds the reference reading of
+// the rules to the same answer.
 #include "cmdline/arguments.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "launcher/launch.h"
 #include "platform/platform.h"
 #include "tests/support/stand_in_platform.h"
+#include "tests/wine/expectation/reference_split.h"
 
 namespace {
 
@@ -18,29 +25,60 @@ using Strings = std::vector<std::string>;
 
 std::string Str(const Text& text) { return std::string(text.data(), text.size()); }
 
-// The arguments after the program name as ArgumentCount/ArgumentAt give them,
-// checked against a plain walk with NextArgument and the empty answer past the end.
-void ExpectArguments(const std::string& line, const Strings& expected,
-                     CodePage codePage = CodePage::SingleByte) {
-  SCOPED_TRACE("line: \"" + line + "\"");
+ReferenceCodePage ReferencePage(CodePage codePage) {
+  return codePage == CodePage::Cp932 ? ReferenceCodePage::Cp932 : ReferenceCodePage::SingleByte;
+}
+
+// The line as the product reads it, each way.
+struct Readings {
+  Strings viaIndex;  // ArgumentCount and ArgumentAt
+  Strings viaNext;   // a plain walk with NextArgument
+  bool emptyPastCount = false;
+  std::string parameters;  // what the release hands the shell
+};
+
+Readings ReadLine(const std::string& line, CodePage codePage) {
   standin::Reset();
   standin::SetCodePage(codePage);
   standin::SetCommandLine(line);
+  Readings readings;
 
-  Strings viaIndex;
   const int count = ArgumentCount();
-  for (int i = 1; i <= count; ++i) viaIndex.push_back(Str(ArgumentAt(i)));
-  EXPECT_EQ(viaIndex, expected);
-  EXPECT_EQ(Str(ArgumentAt(count + 1)), "");
+  for (int i = 1; i <= count; ++i) readings.viaIndex.push_back(Str(ArgumentAt(i)));
+  readings.emptyPastCount = Str(ArgumentAt(count + 1)).empty();
 
-  Strings viaNext;
   const char* position = NextArgument(platform::GetCommandLineA()).stop;
   for (ArgumentRead read = NextArgument(position); !read.argument.empty();
        read = NextArgument(position)) {
-    viaNext.push_back(Str(read.argument));
+    readings.viaNext.push_back(Str(read.argument));
     position = read.stop;
   }
-  EXPECT_EQ(viaNext, expected);
+
+  // The release's path: SkipArgument past the program name, then
+  // AppendForwardedArguments, behind the prefix.
+  readings.parameters = Str(LaunchParameters());
+  return readings;
+}
+
+// The parameters for these arguments, by the rule launch.h states: the
+// prefix, then each argument with one space in front, not quoted again.
+std::string ParametersFor(const Strings& arguments) {
+  std::string parameters = "-game tovaldrine ";
+  for (const std::string& argument : arguments) parameters += " " + argument;
+  return parameters;
+}
+
+void ExpectArguments(const std::string& line, const Strings& expected,
+                     CodePage codePage = CodePage::SingleByte) {
+  SCOPED_TRACE("line: \"" + line + "\"");
+  const Readings readings = ReadLine(line, codePage);
+  EXPECT_EQ(readings.viaIndex, expected);
+  EXPECT_TRUE(readings.emptyPastCount);
+  EXPECT_EQ(readings.viaNext, expected);
+  EXPECT_EQ(readings.parameters, ParametersFor(expected));
+  EXPECT_EQ(ReferenceArguments(line, ReferencePage(codePage)), expected) << "the reference";
+  EXPECT_EQ(ReferenceParameters(line, ReferencePage(codePage)), ParametersFor(expected))
+      << "the reference";
 }
 
 TEST(ArgumentsTest, SplitsOnWhitespace) {
@@ -55,6 +93,8 @@ TEST(ArgumentsTest, SplitsOnWhitespace) {
   ExpectArguments("launch.exe a\177b \x80\xa0\xff", {"a\177b", "\x80\xa0\xff"});
   // Whitespace before the program name is skipped.
   ExpectArguments(" \t launch.exe x", {"x"});
+  // Any separator ends the program name, not only a space or a tab.
+  ExpectArguments("launch.exe\001a\037b", {"a", "b"});
 }
 
 TEST(ArgumentsTest, NoArguments) {
@@ -113,6 +153,14 @@ TEST(ArgumentsTest, UnquotedProgramPathWithSpace) {
 TEST(ArgumentsTest, DoubleByteCharactersAreWhole) {
   // A trail byte equal to the quote neither opens nor closes a section.
   ExpectArguments("launch.exe \x83\" b", {"\x83\"", "b"}, CodePage::Cp932);
+  // Nor in the program name, which is skipped character by character too.
+  ExpectArguments("\x83\" a b", {"a", "b"}, CodePage::Cp932);
+  // The lead bytes' bounds, 0x81-0x9F and 0xE0-0xFC, and bytes just outside
+  // them, which stand alone.
+  ExpectArguments("launch.exe \x81\" \x9f\" \xe0\" \xfc\" b",
+                  {"\x81\"", "\x9f\"", "\xe0\"", "\xfc\"", "b"}, CodePage::Cp932);
+  ExpectArguments("launch.exe \x80\"x y\" \xa0\"x y\" \xfd\"x y\"",
+                  {"\x80x y", "\xa0x y", "\xfdx y"}, CodePage::Cp932);
   ExpectArguments("launch.exe \"a \x83\" b\"", {"a \x83\" b"}, CodePage::Cp932);
   // A trail byte equal to a space or a tab does not separate.
   ExpectArguments("launch.exe \x81 x\x81\ty", {"\x81 x\x81\ty"}, CodePage::Cp932);
@@ -168,6 +216,72 @@ TEST(ArgumentsTest, ModulePathCutShortKeepsReportedCount) {
   standin::SetModulePath("C:\\" + std::string(300, 'x') + "\\a.exe");
   // Windows cuts the path to 260 bytes and a NUL and reports 261: all are kept.
   EXPECT_EQ(Str(ArgumentAt(0)), "C:\\" + std::string(257, 'x') + '\0');
+}
+
+// Random lines, read by the product every way and by the reference, which
+// must agree. Line k is drawn from seed k alone, with the Mersenne Twister's
+// own output (the same on every compiler), and read in each code page, so a
+// failure's seed replays it; its line is shown as a C string for the table
+// above.
+constexpr std::uint32_t kFirstSeed = 1;
+constexpr std::uint32_t kTrialsPerCodePage = 4000;
+
+// Pieces weighted by repetition: separators, quotes and the bytes around the
+// separators' bounds decide where arguments end; 0x83 before a quote, a
+// space or a backslash makes a double-byte character of them in code page
+// 932, and last on the line a lone lead byte.
+const char* const kPieces[] = {" ",      " ",    "  ",     "\t",    "\x01",   "\x1f",     "\x20",
+                               "!",      "\x7f", "\"",     "\"",    "\"",     "\"\"",     "\"\"\"",
+                               "\\",     "\\\"", "a",      "bc",    "-dev",   "\x80",     "\xa0",
+                               "\xff",   "\x83", "\x83\"", "\x83 ", "\x81\\", "\xe0\x40", "\xfc\"",
+                               "\x9f\t", "\xfd", "\xa1"};
+const char* const kProgramNames[] = {"launch.exe ", "\"C:\\Program Files\\launch.exe\"", "", " \t",
+                                     "\"\" "};
+
+std::string RandomLine(std::uint32_t seed) {
+  std::mt19937 draw(seed);
+  std::string line = kProgramNames[draw() % (sizeof kProgramNames / sizeof *kProgramNames)];
+  for (std::uint32_t pieces = draw() % 16; pieces > 0; --pieces) {
+    line += kPieces[draw() % (sizeof kPieces / sizeof *kPieces)];
+  }
+  return line;
+}
+
+std::string AsCString(const std::string& bytes) {
+  std::string literal = "\"";
+  for (char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+      literal += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
+      literal += escaped;
+    }
+  }
+  return literal + "\"";
+}
+
+TEST(ArgumentsTest, AgreesWithTheReferenceOnRandomLines) {
+  for (CodePage codePage : {CodePage::SingleByte, CodePage::Cp932}) {
+    int failures = 0;
+    for (std::uint32_t seed = kFirstSeed; seed < kFirstSeed + kTrialsPerCodePage; ++seed) {
+      const std::string line = RandomLine(seed);
+      const Strings expected = ReferenceArguments(line, ReferencePage(codePage));
+      const Readings readings = ReadLine(line, codePage);
+      if (readings.viaIndex == expected && readings.viaNext == expected &&
+          readings.parameters == ReferenceParameters(line, ReferencePage(codePage))) {
+        continue;
+      }
+      ADD_FAILURE() << "seed " << seed << ", code page "
+                    << (codePage == CodePage::Cp932 ? "932" : "single-byte") << ", line "
+                    << AsCString(line) << "\n  parameters " << AsCString(readings.parameters)
+                    << "\n  reference  "
+                    << AsCString(ReferenceParameters(line, ReferencePage(codePage)));
+      // A few are enough to see the fault; thousands would bury it.
+      if (++failures == 3) break;
+    }
+  }
 }
 
 }  // namespace

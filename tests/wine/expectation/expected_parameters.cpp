@@ -1,6 +1,7 @@
-// What the launcher hands the shell for a command line, by the project's own
-// tokeniser and parameter assembly over the stand-in Windows layer: the
-// expectation of the random trial under Wine.
+// What the launcher should hand the shell for a command line, by the reference
+// reading of its rules (reference_split.h), which shares no code with the
+// launcher: the expectation of the random trial under Wine. Worked out from
+// the launcher's own sources, it would agree with any fault in them.
 //
 //   expected_parameters single-byte|cp932 < LINES > PARAMETERS
 //
@@ -11,16 +12,15 @@
 #include <iostream>
 #include <string>
 
-#include "launcher/launch.h"
-#include "tests/support/stand_in_platform.h"
+#include "tests/wine/expectation/reference_split.h"
 #include "tests/wine/hex.h"
 
 int main(int argc, char** argv) {
-  standin::CodePage codePage;
+  ReferenceCodePage codePage;
   if (argc == 2 && std::strcmp(argv[1], "single-byte") == 0) {
-    codePage = standin::CodePage::SingleByte;
+    codePage = ReferenceCodePage::SingleByte;
   } else if (argc == 2 && std::strcmp(argv[1], "cp932") == 0) {
-    codePage = standin::CodePage::Cp932;
+    codePage = ReferenceCodePage::Cp932;
   } else {
     std::cerr << "usage: expected_parameters single-byte|cp932 < LINES\n";
     return 2;
@@ -31,11 +31,7 @@ int main(int argc, char** argv) {
       std::cerr << "expected_parameters: not a hex-encoded line without NUL: " << hex << "\n";
       return 2;
     }
-    standin::Reset();
-    standin::SetCodePage(codePage);
-    standin::SetCommandLine(line);
-    const Text parameters = LaunchParameters();
-    std::cout << Hex(parameters.data(), parameters.size()) << "\n";
+    std::cout << Hex(ReferenceParameters(line, codePage)) << "\n";
   }
   return 0;
 }
