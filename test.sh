@@ -60,9 +60,9 @@ run_preset host
 # The CI workflow, linted, and the scripts its jobs run; the workflow itself
 # cannot run here.
 run_stage workflow tests/ci/check.sh
-# dist/: the release, its twin and the check kit, whose random trial takes its
-# expectation from the host build.
-run_stage release tools/build-release.sh --with-tests
+# dist/: the release, its twin and the check kit, from build folders of their
+# own (build/release-*), which the test presets never share.
+run_stage release tools/build-release.sh
 # Signing the release with a throwaway certificate, on a copy of dist/, and the
 # signed x86-64 twin through the check kit under 64-bit Wine. The signed copy
 # is kept for the emulated machine.
