@@ -29,7 +29,9 @@ ctest() {
 # check NAME STAGES LAST_LINE EXIT_CODE [FAILING_LINE]
 check() {
   local name=$1 stages=$2 last=$3 code=$4 failing=${5:-} out status
-  out=$(bash -c "$stand_ins
+  # Under test.sh's own options.
+  out=$(bash -c "set -uo pipefail
+$stand_ins
 . '$here/stages.sh'
 $stages
 stages_summary" 2>&1)
