@@ -10,6 +10,7 @@ failures=0
 # The stand-ins. Presets: ok (4 tests pass), unconfigurable, unbuildable,
 # empty (CTest finds no test), two-of-five (2 of 5 fail), errored (CTest
 # fails with no failed test).
+# shellcheck disable=SC2016 # code, expanded in the shell that runs each case
 stand_ins='
 cmake() {
   case "$*" in
