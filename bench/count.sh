@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${1:-dist/x86/tovaldrine.exe}
 [ -f "$release" ] || { echo "no $release: run tools/build-release.sh first" >&2; exit 1; }
-cmake --preset x86 >/dev/null
-cmake --build --preset x86 --target floor >/dev/null
-exec bench/count_instructions.py --check --release "$release" --floor build/x86/bench/floor.exe
+# The floor from the release's own build folder, built as the release is.
+cmake --preset release-x86 >/dev/null
+cmake --build --preset release-x86 --target floor >/dev/null
+exec bench/count_instructions.py --check --release "$release" --floor build/release-x86/bench/floor.exe

@@ -14,7 +14,7 @@ runs=${1:-60}
 
 tools/install-deps.sh release wine bench >/dev/null
 tools/build-release.sh >/dev/null
-cmake --build --preset x64 --target floor stand_in_game >/dev/null
+cmake --build --preset release-x64 --target floor stand_in_game >/dev/null
 
 source tools/wine-env.sh
 echo "making a Wine prefix"
@@ -22,7 +22,7 @@ wine_temporary_prefix
 work=$wine_work
 game=$work/game
 mkdir "$game"
-cp dist/x64/tovaldrine.exe build/x64/bench/floor.exe build/x64/tests/wine/hl.exe "$game/"
+cp dist/x64/tovaldrine.exe build/release-x64/bench/floor.exe build/release-x64/tests/wine/hl.exe "$game/"
 # One wineserver for every run, so that a run times the start of a process and
 # not that of the server.
 "$WINESERVER" -p

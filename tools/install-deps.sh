@@ -14,8 +14,9 @@
 #              machine (tools/guest/)
 #     test     GoogleTest, Google Benchmark, clang's sanitizers and fuzzer,
 #              icoutils for the release's form check, Unicorn for the
-#              release's instruction counts, SoftHSM as the signing tests'
-#              token, npm for the workflow's linter
+#              release's instruction counts, with distutils, which Debian's
+#              Unicorn imports but does not depend on, SoftHSM as the signing
+#              tests' token, npm for the workflow's linter
 #     bench    hyperfine, for the start-up timing under Wine
 set -euo pipefail
 
@@ -26,7 +27,7 @@ group_packages() {
     sign) echo osslsigncode openssl libengine-pkcs11-openssl opensc ;;
     wine) echo wine64 locales ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
-    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn softhsm2 ;;
+    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 ;;
     bench) echo hyperfine ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
   esac

@@ -118,8 +118,8 @@ for arch in "${arches[@]}"; do
   [ "$actual" = "$listed" ] ||
     die "$dist/$arch/tovaldrine.exe is not the file that was built (its SHA-256 differs from SHA256SUMS); rebuild with tools/build-release.sh"
 done
-for part in build/x86/tests/check/check.exe build/x86/tests/wine/hl.exe \
-  build/host/tests/wine/expectation/expected_parameters; do
+for part in build/release-x86/tests/check/check.exe build/release-x86/tests/wine/hl.exe \
+  build/release-host/tests/wine/expectation/expected_parameters; do
   [ -e "$top/$part" ] || die "no $part for the check kit; run tools/build-release.sh first"
 done
 
@@ -233,8 +233,8 @@ chmod 755 "$work"/signed/*/tovaldrine.exe
 version=$(sed -n 's/^version: //p' "$dist/BUILDINFO" 2>/dev/null | head -n 1)
 python3 "$top/tests/check/make_kit.py" --out "$work/check" ${version:+--version "$version"} \
   --release "$work/signed/x86/tovaldrine.exe" --sums "$work/SHA256SUMS" --sums-name signed/x86/tovaldrine.exe \
-  --check "$top/build/x86/tests/check/check.exe" --game "$top/build/x86/tests/wine/hl.exe" \
-  --expectation "$top/build/host/tests/wine/expectation/expected_parameters" >"$work/kit.log" 2>&1 ||
+  --check "$top/build/release-x86/tests/check/check.exe" --game "$top/build/release-x86/tests/wine/hl.exe" \
+  --expectation "$top/build/release-host/tests/wine/expectation/expected_parameters" >"$work/kit.log" 2>&1 ||
   die "the check kit could not be made: $(tail -n 1 "$work/kit.log")"
 chmod -R u=rwX,go=rX "$work/check" "$work/signed"
 

@@ -23,7 +23,10 @@
 // and machine, the ANSI code page, what Windows makes of the release's
 // signature (signature.h), the kit's folder and which of its files carry the
 // download mark; and the same as Markdown to summary.md (summary.h). The exit
-// code is 0 only when nothing failed; 2 when the kit cannot run at all.
+// code is 0 only when nothing failed; 1 when something failed in a run of the
+// cases; 2 when the kit ran no case: bad arguments, a file missing or not as
+// SHA256SUMS lists it, cases.txt unreadable, no scratch folder, or no case
+// chosen. A case skipped for its code page is not a failure.
 #include <windows.h>
 
 #include <cstdio>
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
   };
   if (!haveSums || !FilesMatch(kitFolder, sums, &report)) {
     ++failed;
-    return finish(1);
+    return finish(2);
   }
   std::vector<Case> cases;
   std::string error;
@@ -236,6 +239,7 @@ int main(int argc, char** argv) {
   if (cases.empty()) {
     report.Line("FAIL no case " + (only.empty() ? std::string("in cases.txt") : "of that name"));
     ++failed;
+    return finish(2);
   }
   return finish(failed ? 1 : 0);
 }

@@ -7,7 +7,8 @@
 # version, the machine and the signature, and that summary.md beside it is
 # headed by the same counts.
 #   tests/check/end_to_end.sh [--seed N] [--count N] [--case NAME]...
-# The programs come from build/x64 and build/host unless named:
+# The programs come from the release's build folders (tools/build-release.sh),
+# build/release-x64 and build/release-host, unless named:
 #   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
 # --expect-signature TEXT: each run's results.txt must report the release's
 # signature with TEXT in it ("unsigned", or the signer's name).
@@ -19,10 +20,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 source "$top/tools/wine-env.sh"
 
-launcher=$top/build/x64/launcher/tovaldrine.exe
-check=$top/build/x64/tests/check/check.exe
-game=$top/build/x64/tests/wine/hl.exe
-expectation=$top/build/host/tests/wine/expectation/expected_parameters
+launcher=$top/build/release-x64/launcher/tovaldrine.exe
+check=$top/build/release-x64/tests/check/check.exe
+game=$top/build/release-x64/tests/wine/hl.exe
+expectation=$top/build/release-host/tests/wine/expectation/expected_parameters
 kit_options=()
 cases=()
 signature=''
@@ -42,7 +43,7 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 for file in "$launcher" "$check" "$game" "$expectation"; do
-  [ -e "$file" ] || { echo "missing $file: build the host and x64 presets first" >&2; exit 2; }
+  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh first, or name it" >&2; exit 2; }
 done
 
 started=$SECONDS

@@ -3,9 +3,11 @@
 # cases whose outcomes are known: what results.txt says of a line the shell
 # may refuse (taken whole, cut, refused) and of the download mark on the kit's
 # own files, with and without --expect-mark; and that summary.md is headed by
-# the same counts. The shell never cuts or refuses a line under Wine, so a
-# case expecting more than the line holds stands for a cut, and an hl.exe that
-# is no program for a refusal.
+# the same counts; and its exit code: 1 when a case failed, 2 when it ran no
+# case (bad arguments, a file missing, no case chosen), 0 when every case was
+# skipped for its code page. The shell never cuts or refuses a line under
+# Wine, so a case expecting more than the line holds stands for a cut, and an
+# hl.exe that is no program for a refusal.
 #   tests/check/kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]
 # The programs come from build/x64 unless named.
 set -uo pipefail
@@ -36,8 +38,9 @@ wine_temporary_prefix || exit 1
 failed=0
 # Runs check.exe in a kit of the given game and cases, and holds its
 # results.txt and exit code to what is expected. With marks=no, no file of the
-# kit carries the download mark; $options are check.exe's options.
-#   [marks=no] [options=OPTIONS] run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
+# kit carries the download mark; $missing is a file taken away after
+# SHA256SUMS is made; $options are check.exe's options.
+#   [marks=no] [missing=FILE] [options=OPTIONS] run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
 run_kit() {
   local name=$1 game=$2 cases=$3 expected_status=$4 kit=$wine_work/$1
   shift 4
@@ -47,6 +50,7 @@ run_kit() {
   cp "$game" "$kit/hl.exe"
   printf '%s\n' "$cases" >"$kit/cases.txt"
   (cd "$kit" && sha256sum tovaldrine.exe hl.exe check.exe cases.txt >SHA256SUMS)
+  [ -z "${missing:-}" ] || rm "$kit/$missing"
   # The mark as Wine keeps a stream: a file named after the file and stream.
   if [ "${marks:-yes}" = yes ]; then
     printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/hl.exe:Zone.Identifier"
@@ -92,4 +96,28 @@ marks=no options=--expect-mark run_kit missing-mark "$game" "$(case_line whole '
   "download mark (Zone.Identifier) on the kit's files: none" \
   "FAIL download mark: none of the kit's files carries it, and --expect-mark was given" \
   "1 passed, 1 failed, 0 skipped"
+# Runs that ran no case end with 2.
+marks=no missing=hl.exe run_kit missing-file "$game" "$(case_line whole ' x' "$prefix x")" 2 \
+  "FAIL checksum: hl.exe is missing" \
+  "0 passed, 1 failed, 0 skipped"
+run_kit no-case "$game" "# no case" 2 \
+  "FAIL no case in cases.txt" \
+  "0 passed, 1 failed, 0 skipped"
+options="--case nameless" run_kit no-such-case "$game" "$(case_line whole ' x' "$prefix x")" 2 \
+  "FAIL no case of that name" \
+  "0 passed, 1 failed, 0 skipped"
+# A case for a code page this run is not in is skipped, which fails nothing:
+# run_kit.sh gives both of its runs the same cases.
+run_kit other-code-page "$game" "case elsewhere code-page 874 line $(hex ' x') parameters $(hex "$prefix x")" 0 \
+  "0 passed, 0 failed, 1 skipped"
+# Bad arguments: it stops before results.txt.
+"$WINE" "$wine_work/taken/check.exe" --random many </dev/null >"$wine_work/bad-arguments" 2>&1
+status=$?
+if [ "$status" = 2 ]; then
+  echo "bad-arguments: as expected"
+else
+  echo "FAIL bad-arguments: the kit's exit code $status, expected 2"
+  cat "$wine_work/bad-arguments"
+  failed=1
+fi
 exit $failed

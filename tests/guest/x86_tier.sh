@@ -8,9 +8,10 @@
 #   tests/guest/x86_tier.sh [--dist DIR] [--case NAME]...
 # --dist runs the kit of another release folder (default dist/), such as a
 # signed one (tools/sign-release.sh); its kit carries the signed release when
-# there is one. Builds nothing: tools/build-release.sh and the x86 preset come
-# first. What the guest left (the kit's and the host tests' outputs, the job's
-# log, the guest's console) is copied to build/logs/x86-guest/.
+# there is one. Builds nothing: tools/build-release.sh (the release) and the
+# x86 preset (the host tests), each in its own build folder, come first. What
+# the guest left (the kit's and the host tests' outputs, the job's log, the
+# guest's console) is copied to build/logs/x86-guest/.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -35,9 +36,11 @@ done
 
 cd "$top"
 host_tests=build/x86/tests/host/host_tests.exe
-for file in "$dist/SHA256SUMS" "$dist/check/SHA256SUMS" "$host_tests"; do
-  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh (for a signed copy, tools/sign-release.sh or tests/sign/sign_test.sh --keep DIR) and build the x86 preset first" >&2; exit 2; }
+for file in "$dist/SHA256SUMS" "$dist/check/SHA256SUMS"; do
+  [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh first (for a signed copy, then tools/sign-release.sh or tests/sign/sign_test.sh --keep DIR)" >&2; exit 2; }
 done
+[ -e "$host_tests" ] ||
+  { echo "missing $host_tests: build the x86 preset first: cmake --preset x86 && cmake --build --preset x86" >&2; exit 2; }
 # The kit must carry the very release that $dist/SHA256SUMS names: the signed
 # one where there is one.
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || { echo "FAIL: $dist does not match its SHA256SUMS"; exit 1; }

@@ -12,14 +12,14 @@ build() {
   local copy=$1
   mkdir -p "$copy"
   tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$copy" -xf -
-  (cd "$copy" && cmake --preset x86 >/dev/null && cmake --build --preset x86 >/dev/null)
+  (cd "$copy" && cmake --preset release-x86 >/dev/null && cmake --build --preset release-x86 --target tovaldrine >/dev/null)
 }
 
 build "$work/first"
 sleep 1
 build "$work/second one/with a longer path"
-first="$work/first/build/x86/launcher/tovaldrine.exe"
-second="$work/second one/with a longer path/build/x86/launcher/tovaldrine.exe"
+first="$work/first/build/release-x86/launcher/tovaldrine.exe"
+second="$work/second one/with a longer path/build/release-x86/launcher/tovaldrine.exe"
 if cmp "$first" "$second"; then
   echo "two builds are identical: $(sha256sum <"$first" | cut -d' ' -f1)"
 else

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# test.sh's counting (stages.sh) with stand-in stages, and cmake and ctest
+# replaced by functions that fail as a preset's name says: each case's last
+# line and exit code, and that a failing run never reads "0 failed".
+#   tests/stages/stages_test.sh
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+
+# The stand-ins. Presets: ok (4 tests pass), unconfigurable, unbuildable,
+# empty (CTest finds no test), two-of-five (2 of 5 fail), errored (CTest
+# fails with no failed test).
+# shellcheck disable=SC2016 # code, expanded in the shell that runs each case
+stand_ins='
+cmake() {
+  case "$*" in
+    "--preset unconfigurable" | "--build --preset unbuildable") return 1 ;;
+  esac
+}
+ctest() {
+  case $2 in
+    ok) echo "100% tests passed, 0 tests failed out of 4" ;;
+    empty) echo "No tests were found!!!"; return 8 ;;
+    two-of-five) echo "60% tests passed, 2 tests failed out of 5"; return 8 ;;
+    errored) echo "100% tests passed, 0 tests failed out of 3"; return 8 ;;
+  esac
+}
+'
+
+# check NAME STAGES LAST_LINE EXIT_CODE [FAILING_LINE]
+check() {
+  local name=$1 stages=$2 last=$3 code=$4 failing=${5:-} out status
+  # Under test.sh's own options.
+  out=$(bash -c "set -uo pipefail
+$stand_ins
+. '$here/stages.sh'
+$stages
+stages_summary" 2>&1)
+  status=$?
+  if [ "$(tail -n 1 <<<"$out")" != "$last" ] || [ "$status" != "$code" ]; then
+    echo "FAIL $name: ended with \"$(tail -n 1 <<<"$out")\" and exit code $status, not \"$last\" and $code"
+    failures=$((failures + 1))
+  fi
+  if [ -n "$failing" ] && ! grep -qxF "$failing" <<<"$out"; then
+    echo "FAIL $name: no line \"$failing\" in:"
+    echo "$out"
+    failures=$((failures + 1))
+  fi
+  if [ "$status" != 0 ] && grep -q '^0 failed\| 0 failed$' <<<"$(tail -n 1 <<<"$out")"; then
+    echo "FAIL $name: exit code $status under \"$(tail -n 1 <<<"$out")\""
+    failures=$((failures + 1))
+  fi
+}
+
+check "all pass" "run_stage one true; run_preset ok" "5 passed, 0 failed" 0
+check "a stage fails" "run_stage one true; run_stage two false" "1 passed, 1 failed" 1 "failing: two"
+check "a stage's exit code is what counts" "run_stage one sh -c 'exit 3'" "0 passed, 1 failed" 1 "failing: one"
+check "a preset does not configure" "run_preset unconfigurable" "0 passed, 1 failed" 1 \
+  "failing: unconfigurable (build)"
+check "a preset does not build" "run_preset ok; run_preset unbuildable" "4 passed, 1 failed" 1 \
+  "failing: unbuildable (build)"
+check "a preset runs no test" "run_preset empty" "0 passed, 1 failed" 1 "failing: empty (no tests ran)"
+check "a preset's tests fail" "run_preset two-of-five" "3 passed, 2 failed" 1 "failing: two-of-five"
+check "CTest fails with no failed test" "run_preset errored" "3 passed, 1 failed" 1 \
+  "failing: errored (ctest exit 8)"
+check "failures add up" \
+  "run_stage one false; run_preset two-of-five; run_preset unbuildable; run_stage two true; run_preset ok" \
+  "8 passed, 4 failed" 1 "failing: one two-of-five unbuildable (build)"
+
+[ "$failures" = 0 ] && echo "stages: all cases passed" || echo "stages: $failures failed"
+[ "$failures" = 0 ]
