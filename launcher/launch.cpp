@@ -71,37 +71,39 @@ void CutToDirectory(WideText& launcherPath) {
   launcherPath.resize(launcherPath.rfind(u'\\') + 1);
 }
 
-// One pass over the line, each argument's bytes appended where they belong:
-// the same arguments as ArgumentAt(1..ArgumentCount()), without rescanning the
-// line for each of them.
-void AppendForwardedArguments(Text& out) {
+namespace {
+
+// `prefix` and then every argument after the program name, each with one
+// space in front, in one pass over the line: the same arguments as
+// ArgumentAt(1..ArgumentCount()), without rescanning the line for each.
+Text ArgumentsAfter(const char* prefix) {
   const char* line = platform::GetCommandLineA();
-  // Never longer than the line: each argument's space stands for at least one
-  // separator before it, and quotes are dropped.
-  out.reserve(out.size() + std::strlen(line));
+  const std::size_t prefixSize = std::strlen(prefix);
+  // Room for the prefix and the arguments, written in place and cut to what
+  // they took. The arguments are never longer than the line: each argument's
+  // space stands for at least one separator before it, and quotes are
+  // dropped. One byte more holds the space written ahead of the empty
+  // argument that ends the list.
+  Text out(prefixSize + std::strlen(line) + 1, '\0');
+  std::memcpy(&out[0], prefix, prefixSize);
+  std::size_t end = prefixSize;
   const char* position = SkipArgument(line);  // the program name
   for (;;) {
-    out += ' ';
-    const std::size_t before = out.size();
-    position = AppendArgument(position, out);
-    if (out.size() == before) {
-      out.pop_back();
-      return;
-    }
+    out[end] = ' ';
+    const ArgumentCopy copy = CopyArgument(position, &out[end + 1]);
+    if (copy.length == 0) break;
+    end += 1 + copy.length;
+    position = copy.stop;
   }
+  out.resize(end);
+  return out;
 }
 
-Text ForwardedArguments() {
-  Text forwarded;
-  AppendForwardedArguments(forwarded);
-  return forwarded;
-}
+}  // namespace
 
-Text LaunchParameters() {
-  Text parameters(kParameterPrefix);
-  AppendForwardedArguments(parameters);
-  return parameters;
-}
+Text ForwardedArguments() { return ArgumentsAfter(""); }
+
+Text LaunchParameters() { return ArgumentsAfter(kParameterPrefix); }
 
 WideText WideFromAnsi(const Text& text) {
   if (text.empty()) return WideText();

@@ -26,12 +26,9 @@ WideText LauncherPath();
 // last backslash, or "" when it has none.
 void CutToDirectory(WideText& launcherPath);
 
-// Appends every argument after the program name to `out`, each with one space
-// in front, without its quotes and not quoted again: " +map x y" for
-// `+map "x y"`.
-void AppendForwardedArguments(Text& out);
-
-// The forwarded arguments alone, for the tests and the fuzzer.
+// Every argument after the program name, each with one space in front,
+// without its quotes and not quoted again: " +map x y" for `+map "x y"`. For
+// the tests and the fuzzer; the launcher takes them behind the prefix.
 Text ForwardedArguments();
 
 // "-game tovaldrine " followed by the forwarded arguments, in one string.

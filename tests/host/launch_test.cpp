@@ -133,6 +133,11 @@ TEST(LaunchParametersTest, PrefixAndForwardedArguments) {
       // Forwarding stops at the first empty argument.
       {"launch.exe a \" b", "-game tovaldrine  a  b"},
       {"launch.exe a \"", "-game tovaldrine  a"},
+      // Runs between quotes join up in order, each where the last one ended.
+      {"launch.exe a\"b c\"d\"\"e \"f\"", "-game tovaldrine  ab cde f"},
+      // Arguments that take nearly the whole line, and no line at all.
+      {"a b c", "-game tovaldrine  b c"},
+      {"", "-game tovaldrine "},
   };
   for (const LaunchCase& c : cases) {
     SCOPED_TRACE(c.commandLine);
