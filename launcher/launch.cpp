@@ -35,7 +35,7 @@ unsigned RunLaunchSequence() {
     return FolderChangeExitCode(platform::GetLastError());
   path += kGameExecutable;
   Text parameters = LaunchParameters();
-  WideText wideParameters = WideFromAnsi(parameters);
+  const WideBuffer wideParameters = WideFromAnsi(parameters);
   return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, path.c_str(),
                                                 wideParameters.c_str(), nullptr, kShowNormal));
 }
@@ -105,18 +105,17 @@ Text ForwardedArguments() { return ArgumentsAfter(""); }
 
 Text LaunchParameters() { return ArgumentsAfter(kParameterPrefix); }
 
-WideText WideFromAnsi(const Text& text) {
-  if (text.empty()) return WideText();
+WideBuffer WideFromAnsi(const Text& text) {
+  if (text.empty()) return WideBuffer(0);
   const int size = static_cast<int>(text.size());
   const int length =
       platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, nullptr, 0);
   // With valid arguments the conversion fails only for want of resources;
   // starting the game without its parameters would be no launch at all.
   if (length <= 0) platform::OutOfMemory();
-  WideText wide;
-  wide.resize(static_cast<std::size_t>(length));
-  if (platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, &wide[0], length) !=
-      length) {
+  WideBuffer wide(static_cast<std::size_t>(length));
+  if (platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, wide.data(),
+                                    length) != length) {
     platform::OutOfMemory();
   }
   return wide;

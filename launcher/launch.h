@@ -37,7 +37,7 @@ Text LaunchParameters();
 // The parameters as the game's wide command line carries them: converted
 // through the ANSI code page, as ShellExecuteA would, so that the game reads
 // back the very bytes the launcher read.
-WideText WideFromAnsi(const Text& text);
+WideBuffer WideFromAnsi(const Text& text);
 
 // The exit code for what ShellExecuteW answered: 0 when it started the game,
 // else its reason (2 when there is no hl.exe), never 0.

@@ -154,7 +154,7 @@ TEST(WideFromAnsiTest, ConvertsThroughTheCodePage) {
   // Every byte but the NUL, one unit each in a single-byte code page.
   std::string everyByte;
   for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
-  const WideText wide = WideFromAnsi(Text(everyByte.data(), everyByte.size()));
+  const WideBuffer wide = WideFromAnsi(Text(everyByte.data(), everyByte.size()));
   EXPECT_EQ(wide.size(), 255u);
   EXPECT_EQ(standin::ModelWideToAnsi(std::u16string(wide.data(), wide.size())), everyByte);
   // In code page 932 a double-byte character is one unit; a lead byte last stays alone.
