@@ -2,12 +2,15 @@
  * does not need. Its folder made the working directory (its path read through
  * the wide call into a MAX_PATH buffer, grown only when the path filled it),
  * the hl.exe in that folder opened by its full path with "-game tovaldrine "
- * and the arguments read by the launcher's rules, each character's bytes
- * written straight into the parameters, and the launcher's exit codes. The
- * instruction counts and the start-up timing measure the launcher against it.
+ * and the arguments read by the launcher's rules, each run of characters up
+ * to a quote or the argument's end copied straight into the parameters in one
+ * step (memcpy, which the compiler expands in place: the floor links no C
+ * runtime), and the launcher's exit codes. The instruction counts and the
+ * start-up timing measure the launcher against it.
  */
 #include <windows.h>
 #include <shellapi.h>
+#include <string.h>
 
 static const char kPrefix[] = "-game tovaldrine ";
 static const WCHAR kGame[] = L"hl.exe";
@@ -28,14 +31,19 @@ static char* ReadArgument(const char** line, char* out) {
     p += 2;
   }
   while (*p && (quoted || (unsigned char)*p > 0x20)) {
-    const char* next = CharNextA(p);
+    const char* run = p;
     if (*p == '"') {
       quoted = !quoted;
-    } else if (out) {
-      const char* byte;
-      for (byte = p; byte != next; ++byte) *out++ = *byte;
+      p = CharNextA(p);
+      continue;
     }
-    p = next;
+    /* The characters up to the next quote or the argument's end. */
+    do p = CharNextA(p);
+    while (*p && *p != '"' && (quoted || (unsigned char)*p > 0x20));
+    if (out) {
+      memcpy(out, run, p - run);
+      out += p - run;
+    }
   }
   *line = p;
   return out;

@@ -1,6 +1,6 @@
 // The tokeniser by index: ArgumentCount and ArgumentAt, for the tests, the
 // fuzzer and the benchmark. The launcher reads its arguments in one pass
-// (AppendForwardedArguments) and its path through the wide call, so it does
+// (LaunchParameters) and its path through the wide call, so it does
 // not link this file: the release neither carries this code nor imports
 // GetModuleFileNameA.
 #include <utility>

@@ -1,5 +1,6 @@
 #include "cmdline/arguments.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/platform.h"
@@ -22,37 +23,50 @@ const char* SkipToArgument(const char* position) {
   }
 }
 
-// Walks one argument from its first byte and returns where it stopped. Every
-// byte of every character that belongs to it (quotes excluded) is appended to
-// `out` when one is given; reading and skipping take this same walk, so they
-// cannot disagree.
-const char* WalkArgument(const char* position, Text* out) {
+// Whether the character at `position` ends the argument: the NUL, or
+// whitespace outside quotes.
+bool EndsArgument(const char* position, bool quoted) {
+  return *position == '\0' || (!quoted && IsWhitespace(position));
+}
+
+// Skips to one argument and walks it. Every byte of every character that
+// belongs to it (quotes excluded) is copied to `out` when one is given;
+// measuring, copying and skipping take this same walk, so they cannot
+// disagree.
+ArgumentCopy WalkArgument(const char* position, char* out) {
+  position = SkipToArgument(position);
+  std::size_t length = 0;
   bool quoted = false;
-  while (*position != '\0' && (quoted || ByteAt(position) > 0x20)) {
-    const char* next = platform::CharNextA(position);
+  while (!EndsArgument(position, quoted)) {
     if (*position == kQuote) {
       quoted = !quoted;
-    } else if (out) {
-      // Every byte of the character: a trail byte equal to a quote is no quote.
-      for (const char* byte = position; byte != next; ++byte) out->push_back(*byte);
+      position = platform::CharNextA(position);
+      continue;
     }
-    position = next;
+    // The characters up to the next quote or the argument's end, copied in
+    // one step. Only a character's first byte is tested: a trail byte equal
+    // to a quote or a space is part of its character.
+    const char* run = position;
+    do {
+      position = platform::CharNextA(position);
+    } while (*position != kQuote && !EndsArgument(position, quoted));
+    const std::size_t size = static_cast<std::size_t>(position - run);
+    if (out) std::memcpy(out + length, run, size);
+    length += size;
   }
-  return position;
+  return {position, length};
 }
 
 }  // namespace
 
-const char* AppendArgument(const char* position, Text& out) {
-  return WalkArgument(SkipToArgument(position), &out);
-}
+ArgumentCopy CopyArgument(const char* position, char* out) { return WalkArgument(position, out); }
 
-const char* SkipArgument(const char* position) {
-  return WalkArgument(SkipToArgument(position), nullptr);
-}
+const char* SkipArgument(const char* position) { return WalkArgument(position, nullptr).stop; }
 
 ArgumentRead NextArgument(const char* position) {
-  Text argument;
-  const char* stop = AppendArgument(position, argument);
-  return {std::move(argument), stop};
+  // Measured, then copied into a string of that length.
+  const ArgumentCopy measured = WalkArgument(position, nullptr);
+  Text argument(measured.length, '\0');
+  WalkArgument(position, &argument[0]);
+  return {std::move(argument), measured.stop};
 }

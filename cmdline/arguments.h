@@ -23,6 +23,8 @@
 // skipped; ArgumentAt(0) is the module path instead.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/text.h"
 
 struct ArgumentRead {
@@ -31,17 +33,24 @@ struct ArgumentRead {
   const char* stop;
 };
 
+struct ArgumentCopy {
+  // Where reading stopped, as ArgumentRead::stop.
+  const char* stop;
+  // The bytes copied.
+  std::size_t length;
+};
+
 // Reads one argument starting at `position` in a NUL-terminated line and
-// appends its bytes to `out`, in one pass; returns where reading stopped, as
-// ArgumentRead::stop. Nothing is appended only when reading reached the end of
-// the line.
-const char* AppendArgument(const char* position, Text& out);
+// copies its bytes to `out`, in one pass; `out` must have room for
+// strlen(position) bytes, which the argument never exceeds. Nothing is copied
+// only when reading reached the end of the line.
+ArgumentCopy CopyArgument(const char* position, char* out);
 
 // Reads past one argument, keeping nothing, and returns where reading stopped:
 // the program name.
 const char* SkipArgument(const char* position);
 
-// The same as AppendArgument, as a string of its own. The argument is empty
+// The same as CopyArgument, as a string of its own. The argument is empty
 // only when reading reached the end of the line.
 ArgumentRead NextArgument(const char* position);
 

@@ -35,7 +35,7 @@ unsigned RunLaunchSequence() {
     return FolderChangeExitCode(platform::GetLastError());
   path += kGameExecutable;
   Text parameters = LaunchParameters();
-  WideText wideParameters = WideFromAnsi(parameters);
+  const WideBuffer wideParameters = WideFromAnsi(parameters);
   return LaunchExitCode(platform::ShellExecuteW(nullptr, kShellVerb, path.c_str(),
                                                 wideParameters.c_str(), nullptr, kShowNormal));
 }
@@ -71,50 +71,51 @@ void CutToDirectory(WideText& launcherPath) {
   launcherPath.resize(launcherPath.rfind(u'\\') + 1);
 }
 
-// One pass over the line, each argument's bytes appended where they belong:
-// the same arguments as ArgumentAt(1..ArgumentCount()), without rescanning the
-// line for each of them.
-void AppendForwardedArguments(Text& out) {
+namespace {
+
+// `prefix` and then every argument after the program name, each with one
+// space in front, in one pass over the line: the same arguments as
+// ArgumentAt(1..ArgumentCount()), without rescanning the line for each.
+Text ArgumentsAfter(const char* prefix) {
   const char* line = platform::GetCommandLineA();
-  // Never longer than the line: each argument's space stands for at least one
-  // separator before it, and quotes are dropped.
-  out.reserve(out.size() + std::strlen(line));
+  const std::size_t prefixSize = std::strlen(prefix);
+  // Room for the prefix and the arguments, written in place and cut to what
+  // they took. The arguments are never longer than the line: each argument's
+  // space stands for at least one separator before it, and quotes are
+  // dropped. One byte more holds the space written ahead of the empty
+  // argument that ends the list.
+  Text out(prefixSize + std::strlen(line) + 1, '\0');
+  std::memcpy(&out[0], prefix, prefixSize);
+  std::size_t end = prefixSize;
   const char* position = SkipArgument(line);  // the program name
   for (;;) {
-    out += ' ';
-    const std::size_t before = out.size();
-    position = AppendArgument(position, out);
-    if (out.size() == before) {
-      out.pop_back();
-      return;
-    }
+    out[end] = ' ';
+    const ArgumentCopy copy = CopyArgument(position, &out[end + 1]);
+    if (copy.length == 0) break;
+    end += 1 + copy.length;
+    position = copy.stop;
   }
+  out.resize(end);
+  return out;
 }
 
-Text ForwardedArguments() {
-  Text forwarded;
-  AppendForwardedArguments(forwarded);
-  return forwarded;
-}
+}  // namespace
 
-Text LaunchParameters() {
-  Text parameters(kParameterPrefix);
-  AppendForwardedArguments(parameters);
-  return parameters;
-}
+Text ForwardedArguments() { return ArgumentsAfter(""); }
 
-WideText WideFromAnsi(const Text& text) {
-  if (text.empty()) return WideText();
+Text LaunchParameters() { return ArgumentsAfter(kParameterPrefix); }
+
+WideBuffer WideFromAnsi(const Text& text) {
+  if (text.empty()) return WideBuffer(0);
   const int size = static_cast<int>(text.size());
   const int length =
       platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, nullptr, 0);
   // With valid arguments the conversion fails only for want of resources;
   // starting the game without its parameters would be no launch at all.
   if (length <= 0) platform::OutOfMemory();
-  WideText wide;
-  wide.resize(static_cast<std::size_t>(length));
-  if (platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, &wide[0], length) !=
-      length) {
+  WideBuffer wide(static_cast<std::size_t>(length));
+  if (platform::MultiByteToWideChar(kAnsiCodePage, kNoFlags, text.data(), size, wide.data(),
+                                    length) != length) {
     platform::OutOfMemory();
   }
   return wide;

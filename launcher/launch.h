@@ -23,12 +23,9 @@ WideText LauncherPath();
 // last backslash, or "" when it has none.
 void CutToDirectory(WideText& launcherPath);
 
-// Appends every argument after the program name to `out`, each with one space
-// in front, without its quotes and not quoted again: " +map x y" for
-// `+map "x y"`.
-void AppendForwardedArguments(Text& out);
-
-// The forwarded arguments alone, for the tests and the fuzzer.
+// Every argument after the program name, each with one space in front,
+// without its quotes and not quoted again: " +map x y" for `+map "x y"`. For
+// the tests and the fuzzer; the launcher takes them behind the prefix.
 Text ForwardedArguments();
 
 // "-game tovaldrine " followed by the forwarded arguments, in one string.
@@ -37,7 +34,7 @@ Text LaunchParameters();
 // The parameters as the game's wide command line carries them: converted
 // through the ANSI code page, as ShellExecuteA would, so that the game reads
 // back the very bytes the launcher read.
-WideText WideFromAnsi(const Text& text);
+WideBuffer WideFromAnsi(const Text& text);
 
 // The exit code for what ShellExecuteW answered: 0 when it started the game,
 // else its reason (2 when there is no hl.exe), never 0.

@@ -1,16 +1,20 @@
 // What the executable would otherwise take from the C and C++ runtimes, which it
 // does not link: the memory primitives the compiler may call, and libstdc++'s
 // error hooks. The target is built with -fno-tree-loop-distribute-patterns, so
-// the loops below are not turned back into calls to themselves. The string
-// code reaches the hooks only for a length beyond memory or a null pointer
-// given as a string, so they end the process as running out of memory does.
+// the loops below are not turned back into calls to themselves. memcpy and
+// memset stay out of line: the compiler then copies and fills strings with the
+// processor's string instructions (rep movsb, rep stosb) where it would
+// otherwise inline these loops, a few instructions a byte, into every copy and
+// fill. The string code reaches the hooks only for a length beyond memory or a
+// null pointer given as a string, so they end the process as running out of
+// memory does.
 #include <cstddef>
 
 #include "platform/text.h"
 
 extern "C" {
 
-void* memcpy(void* destination, const void* source, std::size_t size) {
+__attribute__((noinline)) void* memcpy(void* destination, const void* source, std::size_t size) {
   auto* out = static_cast<unsigned char*>(destination);
   auto* in = static_cast<const unsigned char*>(source);
   while (size--) *out++ = *in++;
@@ -28,7 +32,7 @@ void* memmove(void* destination, const void* source, std::size_t size) {
   return destination;
 }
 
-void* memset(void* destination, int value, std::size_t size) {
+__attribute__((noinline)) void* memset(void* destination, int value, std::size_t size) {
   auto* out = static_cast<unsigned char*>(destination);
   while (size--) *out++ = static_cast<unsigned char>(value);
   return destination;

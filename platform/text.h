@@ -40,6 +40,35 @@ struct HeapAllocator {
 
 }  // namespace platform
 
+// UTF-16 units and their NUL in one block on the process heap, left unfilled:
+// for a string that a Windows call writes whole, which a WideText would first
+// fill with zeros, unit by unit.
+class WideBuffer {
+ public:
+  // Room for `size` units; ends the process when the memory is gone.
+  explicit WideBuffer(std::size_t size)
+      : units_(platform::HeapAllocator<char16_t>().allocate(size + 1)), size_(size) {
+    units_[size] = u'\0';
+  }
+  WideBuffer(WideBuffer&& other) noexcept : units_(other.units_), size_(other.size_) {
+    other.units_ = nullptr;
+  }
+  WideBuffer(const WideBuffer&) = delete;
+  WideBuffer& operator=(const WideBuffer&) = delete;
+  ~WideBuffer() {
+    if (units_) platform::HeapFree(units_);
+  }
+
+  char16_t* data() { return units_; }
+  const char16_t* data() const { return units_; }
+  const char16_t* c_str() const { return units_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char16_t* units_;
+  std::size_t size_;
+};
+
 using Text = std::basic_string<char, std::char_traits<char>, platform::HeapAllocator<char>>;
 using WideText =
     std::basic_string<char16_t, std::char_traits<char16_t>, platform::HeapAllocator<char16_t>>;

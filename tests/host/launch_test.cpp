@@ -133,6 +133,11 @@ TEST(LaunchParametersTest, PrefixAndForwardedArguments) {
       // Forwarding stops at the first empty argument.
       {"launch.exe a \" b", "-game tovaldrine  a  b"},
       {"launch.exe a \"", "-game tovaldrine  a"},
+      // Runs between quotes join up in order, each where the last one ended.
+      {"launch.exe a\"b c\"d\"\"e \"f\"", "-game tovaldrine  ab cde f"},
+      // Arguments that take nearly the whole line, and no line at all.
+      {"a b c", "-game tovaldrine  b c"},
+      {"", "-game tovaldrine "},
   };
   for (const LaunchCase& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -149,7 +154,7 @@ TEST(WideFromAnsiTest, ConvertsThroughTheCodePage) {
   // Every byte but the NUL, one unit each in a single-byte code page.
   std::string everyByte;
   for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
-  const WideText wide = WideFromAnsi(Text(everyByte.data(), everyByte.size()));
+  const WideBuffer wide = WideFromAnsi(Text(everyByte.data(), everyByte.size()));
   EXPECT_EQ(wide.size(), 255u);
   EXPECT_EQ(standin::ModelWideToAnsi(std::u16string(wide.data(), wide.size())), everyByte);
   // In code page 932 a double-byte character is one unit; a lead byte last stays alone.
