@@ -54,8 +54,8 @@ Readings ReadLine(const std::string& line, CodePage codePage) {
     position = read.stop;
   }
 
-  // The release's path: SkipArgument past the program name, then
-  // AppendForwardedArguments, behind the prefix.
+  // The release's path: SkipArgument past the program name, then each
+  // argument copied run by run (CopyArgument) behind the prefix.
   readings.parameters = Str(LaunchParameters());
   return readings;
 }
