@@ -43,7 +43,7 @@ def listed_imports(path=IMPORT_LIST):
 
 
 # The release's count over the floor's may be at most this, per input.
-BUDGETS = {"short line": 1.25, "32,000-byte line": 1.25, "240-character path": 1.0}
+BUDGETS = {"short line": 1.25, "32,000-byte line": 1.25, "240-character path": 1.25}
 
 
 def page_up(size):

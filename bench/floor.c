@@ -78,10 +78,10 @@ static UINT Launch(HANDLE heap) {
     path = HeapAlloc(heap, 0, (capacity + 8) * sizeof(WCHAR));
     if (!path) return ERROR_NOT_ENOUGH_MEMORY;
   }
-  cut = path;
-  for (c = path; c != path + length; ++c) {
-    if (*c == L'\\') cut = c + 1;
-  }
+  /* The folder ends at the last backslash: found from the end, as the least
+     work does. */
+  cut = path + length;
+  while (cut != path && cut[-1] != L'\\') --cut;
   if (cut == path) return ERROR_PATH_NOT_FOUND;
   *cut = 0;
   if (!SetCurrentDirectoryW(path)) {
