@@ -7,8 +7,10 @@
 # Each run must pass every case it has; judge.py checks that each happened
 # in its code page and ran all its cases, and this script that each ran from
 # the place it was meant to. The kit's cases start the release from another
-# folder beside its own, so from the network folder too. What the runs left
-# is copied to build/logs/wine10/.
+# folder beside its own, so from the network folder too; Wine 10 cannot give
+# a program a working directory there and starts it in the Windows folder
+# instead, which the release, making its own folder the working directory,
+# passes all the same. What the runs left is copied to build/logs/wine10/.
 #   tests/wine10/tier.sh [--random N] [--case NAME]...
 # --random N: only the first N lines of the kit's random trial in each run.
 set -uo pipefail
