@@ -4,7 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 
-tools/install-deps.sh release sign wine guest test || exit 1
+tools/install-deps.sh release sign wine wine10 guest test || exit 1
 
 # shellcheck source=tests/stages/stages.sh
 . tests/stages/stages.sh
@@ -36,6 +36,9 @@ run_stage release tools/build-release.sh
 run_stage sign tests/sign/sign_test.sh --end-to-end --keep build/sign-test/dist
 run_preset x86
 run_preset x64
+# The x86-64 twin's kit under Wine 10, in a Debian 13 root, from an ordinary
+# folder, a drive's root and a network folder, which Wine 8 cannot start from.
+run_stage wine10 tests/wine10/tier.sh
 # The release itself, signed, under 32-bit Wine, in the emulated machine.
 run_stage x86-guest tests/guest/x86_tier.sh --dist build/sign-test/dist
 run_preset sanitize

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what the named groups need and this machine
 # lacks; with no group, all of them. Needs root (or sudo) only when something
 # is missing.
-#   tools/install-deps.sh [release] [sign] [wine] [guest] [test] [bench]
+#   tools/install-deps.sh [release] [sign] [wine] [wine10] [guest] [test] [bench]
 #     release  the cross compilers, CMake and Python that build dist/
 #     sign     osslsigncode, with OpenSSL's PKCS#11 engine, through which it
 #              reaches a key on a token, and OpenSC: the PKCS#11 module of
@@ -10,6 +10,8 @@
 #              token's keys (tools/sign-release.sh, docs/signing.md)
 #     wine     64-bit Wine, and the Japanese locale through which Wine runs in
 #              code page 932
+#     wine10   debootstrap, which makes the Debian 13 root whose Wine 10 runs
+#              the kit from network folders (tools/wine10/)
 #     guest    QEMU and debootstrap, which make and boot the emulated 32-bit
 #              machine (tools/guest/)
 #     test     GoogleTest, Google Benchmark, clang's sanitizers and fuzzer,
@@ -26,6 +28,7 @@ group_packages() {
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 ;;
     sign) echo osslsigncode openssl libengine-pkcs11-openssl opensc ;;
     wine) echo wine64 locales ;;
+    wine10) echo debootstrap ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
     test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 ;;
     bench) echo hyperfine ;;
@@ -34,7 +37,7 @@ group_packages() {
 }
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(release sign wine guest test bench)
+[ ${#groups[@]} -gt 0 ] || groups=(release sign wine wine10 guest test bench)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
