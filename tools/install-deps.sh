@@ -21,6 +21,8 @@
 #              tests' token, npm for the workflow's linter
 #     bench    hyperfine, for the start-up timing under Wine
 set -euo pipefail
+# shellcheck source=tools/lib/as-root.sh
+. "$(dirname "$0")/lib/as-root.sh"
 
 group_packages() {
   case $1 in
@@ -38,10 +40,6 @@ group_packages() {
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(release sign wine wine10 guest test bench)
-
-as_root() {
-  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 missing=()
 for group in "${groups[@]}"; do

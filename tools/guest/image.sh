@@ -6,15 +6,19 @@
 #
 # The guest is built once per machine (6 to 10 minutes, 400 MB downloaded) and
 # kept in the cache folder under a name that carries a hash of its recipe (this
-# script, the guest's init and boot.sh), so a changed recipe builds a new one.
+# script, the guest's init and boot.sh, and tools/lib's debian-root.sh and
+# as-root.sh), so a changed recipe builds a new one.
 # It is built in a folder of its own and moved into place only when whole;
 # a failed build names its step and log and leaves nothing to reuse.
 #   image.sh            prints the guest's folder, building it first if need be
 #   TOVALDRINE_GUEST_CACHE=DIR   where guests are kept (default ~/.cache/tovaldrine-guest)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+lib=$(cd "$here/../lib" && pwd)
+# shellcheck source=tools/lib/debian-root.sh
+. "$lib/debian-root.sh"
 cache=${TOVALDRINE_GUEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovaldrine-guest}
-recipe=$(cat "$here/image.sh" "$here/init" "$here/boot.sh" | sha256sum | cut -c1-16)
+recipe=$(cat "$here/image.sh" "$here/init" "$here/boot.sh" "$lib/debian-root.sh" "$lib/as-root.sh" | sha256sum | cut -c1-16)
 name=bookworm-wine32-$recipe
 image=$cache/$name
 
@@ -22,10 +26,6 @@ if [ -f "$image/ready" ]; then
   echo "$image"
   exit 0
 fi
-
-as_root() {
-  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 mkdir -p "$cache"
 exec 9>"$cache/$name.lock"
@@ -42,16 +42,9 @@ done
 work=$cache/$name.partial
 log=$cache/$name.log
 root=$work/root
-unmount_root() {
-  for point in dev/pts dev sys proc; do
-    mountpoint -q "$root/$point" 2>/dev/null && as_root umount -l "$root/$point"
-  done
-  return 0
-}
 # Removes the half-made guest; never what is mounted inside it.
 remove_work() {
-  unmount_root
-  as_root rm -rf --one-file-system "$work"
+  remove_partial "$work" "$root"
 }
 
 remove_work
@@ -59,64 +52,34 @@ mkdir -p "$work"
 : >"$log"
 # Whatever stops the build, no half-made guest stays behind.
 trap remove_work EXIT
-# Runs one step; on failure, says which and where its log is, and removes the
-# half-made guest.
-step() {
-  local what=$1
-  shift
-  echo "guest: $what" >&2
-  echo "== $what" >>"$log"
-  local status=0
-  set +e
-  # A subshell, so that the step stops at its first failing command.
-  (set -e; "$@") >>"$log" 2>&1
-  status=$?
-  set -e
-  if [ "$status" != 0 ]; then
-    echo "building the guest failed at: $what; its log: $log" >&2
-    tail -n 20 "$log" >&2
-    exit 1
-  fi
-}
-
-# The mirror this machine's own apt uses.
-mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)\/\?$/\1/p; s/^deb  *\(http[^ ]*debian\)\/\? .*/\1/p' \
-  /etc/apt/sources.list /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1 || true)
-mirror=${mirror:-http://deb.debian.org/debian}
-
-in_root() {
-  as_root chroot "$root" /usr/bin/env -i HOME=/root DEBIAN_FRONTEND=noninteractive LC_ALL=C \
-    PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
-}
+step_prefix=guest
+step_subject="the guest"
+step_log=$log
+apt_source
 
 install_packages() {
-  for point in proc sys dev dev/pts; do
-    as_root mount --bind "/$point" "$root/$point"
-  done
-  as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
-  printf '#!/bin/sh\nexit 101\n' | as_root tee "$root/usr/sbin/policy-rc.d" >/dev/null
-  as_root chmod +x "$root/usr/sbin/policy-rc.d"
-  in_root dpkg --add-architecture i386
-  in_root apt-get update -q
+  open_for_apt "$root"
+  in_chroot "$root" dpkg --add-architecture i386
+  in_chroot "$root" apt-get update -q
   # One i386 post-install script (glib's) cannot run on this machine, which
   # runs no 32-bit code; it does not matter for Wine, so apt's verdict is not
   # taken and the packages are checked instead.
-  in_root apt-get install -y -q --no-install-recommends \
+  in_chroot "$root" apt-get install -y -q --no-install-recommends \
     linux-image-amd64 kmod initramfs-tools locales wine wine64 wine32:i386 || true
   local package
   for package in linux-image-amd64 kmod locales wine64 wine32:i386; do
-    in_root dpkg-query -W -f='${Status}\n' "$package" | grep -q 'ok installed' ||
+    # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
+    in_chroot "$root" dpkg-query -W -f='${Status}\n' "$package" | grep -q 'ok installed' ||
       { echo "not installed: $package"; return 1; }
   done
-  in_root apt-get clean
-  as_root rm -f "$root/usr/sbin/policy-rc.d"
-  unmount_root
+  in_chroot "$root" apt-get clean
+  close_for_apt "$root"
 }
 
 make_locale() {
   as_root sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' "$root/etc/locale.gen"
   grep -q '^ja_JP\.UTF-8 UTF-8' "$root/etc/locale.gen"
-  in_root locale-gen
+  in_chroot "$root" locale-gen
 }
 
 install_init() {
@@ -152,7 +115,7 @@ JOB
 }
 
 echo "guest: building the 32-bit Windows guest in $image; this happens once per machine and takes about 10 minutes" >&2
-step "debootstrap (Debian 12 from $mirror)" as_root debootstrap --variant=minbase bookworm "$root" "$mirror"
+step "debootstrap (Debian 12 from $apt_mirror)" debootstrap_root bookworm "$root"
 step "packages: kernel, 32-bit and 64-bit Wine" install_packages
 step "ja_JP.UTF-8 locale" make_locale
 step "init, kernel and initrd" install_init

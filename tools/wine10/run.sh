@@ -10,6 +10,8 @@
 #   TOVALDRINE_WINE10_ROOT=DIR   a root made already (default: root.sh's)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/lib/as-root.sh
+. "$here/../lib/as-root.sh"
 [ $# -ge 2 ] || { echo "usage: run.sh DIR COMMAND [ARGS...]" >&2; exit 2; }
 dir=$(cd "$1" && pwd)
 shift
@@ -18,6 +20,7 @@ shift
 if [ "${TOVALDRINE_WINE10_INSIDE:-}" = 1 ]; then
   root=$TOVALDRINE_WINE10_ROOT
   points=()
+  # shellcheck disable=SC2317 # called by the EXIT trap
   unmount_all() {
     local index
     for ((index = ${#points[@]} - 1; index >= 0; index--)); do
@@ -43,8 +46,5 @@ fi
 root=${TOVALDRINE_WINE10_ROOT:-$("$here/root.sh")}
 [ -f "$root/.ready" ] || { echo "wine10: $root is no finished root" >&2; exit 1; }
 user="$(id -u):$(id -g)"
-as_root() {
-  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
-}
 as_root env TOVALDRINE_WINE10_INSIDE=1 TOVALDRINE_WINE10_ROOT="$root" TOVALDRINE_WINE10_USER="$user" \
   LC_ALL="${LC_ALL:-C.UTF-8}" unshare --mount --propagation private "$here/run.sh" "$dir" "$@"
