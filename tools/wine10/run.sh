@@ -3,8 +3,8 @@
 # folder of this machine, seen inside as /work and the command's working
 # directory. The root's /proc, /dev, /dev/pts and /dev/shm are this
 # machine's, its /tmp a fresh one; all of it is mounted in a mount namespace
-# of the run's own, so runs side by side do not meet, and unmounted when the
-# command ends, however it ends. The command runs as the user who called
+# of the run's own where the machine allows one, so runs side by side do not
+# meet, and unmounted when the command ends. The command runs as the user who called
 # this script, with HOME in the fresh /tmp.
 #   run.sh DIR COMMAND [ARGS...]
 #   TOVALDRINE_WINE10_ROOT=DIR   a root made already (default: root.sh's)
@@ -46,5 +46,12 @@ fi
 root=${TOVALDRINE_WINE10_ROOT:-$("$here/root.sh")}
 [ -f "$root/.ready" ] || { echo "wine10: $root is no finished root" >&2; exit 1; }
 user="$(id -u):$(id -g)"
+namespace=(unshare --mount --propagation private)
+# Where / is no mount point, as in a chroot, no namespace can be made
+# private: then the mounts are this machine's own while the command runs, and
+# runs take turns, since they would meet on the same mount points.
+if ! as_root "${namespace[@]}" true 2>/dev/null; then
+  namespace=(flock "$root.run-lock")
+fi
 as_root env TOVALDRINE_WINE10_INSIDE=1 TOVALDRINE_WINE10_ROOT="$root" TOVALDRINE_WINE10_USER="$user" \
-  LC_ALL="${LC_ALL:-C.UTF-8}" unshare --mount --propagation private "$here/run.sh" "$dir" "$@"
+  LC_ALL="${LC_ALL:-C.UTF-8}" "${namespace[@]}" "$here/run.sh" "$dir" "$@"
