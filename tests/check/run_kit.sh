@@ -10,18 +10,14 @@
 wine=$1 kit=$2 work=$3 out=$4
 shift 4
 mkdir -p "$out"
+# shellcheck source=tests/check/kit_run.sh
+. "$(dirname "$0")/kit_run.sh"
 
 run() {
   name=$1 locale=$2 folder=$3
   shift 3
   rm -rf "$folder"
-  mkdir -p "$folder"
-  cp "$kit"/* "$folder/"
-  started=$(date +%s)
-  LC_ALL=$locale timeout 1200 "$wine" "$folder/check.exe" "$@" </dev/null >"$out/$name.out" 2>&1
-  echo $? >"$out/$name.status"
-  echo $(($(date +%s) - started)) >"$out/$name.seconds"
-  cp "$folder/results.txt" "$out/$name-results.txt" 2>/dev/null
+  kit_run "$name" "$locale" "$folder" "$folder/check.exe" "$@"
   rm -rf "$folder"
 }
 

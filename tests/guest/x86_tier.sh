@@ -61,7 +61,7 @@ keep_logs() {
 }
 trap 'keep_logs; rm -rf "$share"' EXIT
 cp -r "$dist/check" "$share/kit"
-cp tests/check/run_kit.sh "$host_tests" "$share/"
+cp tests/check/run_kit.sh tests/check/kit_run.sh "$host_tests" "$share/"
 {
   echo 'wine=/usr/lib/wine/wine'
   # Case names are letters, digits and dashes: no quoting needed.

@@ -6,7 +6,7 @@
 # \\srv\share\NAME, which Wine finds through the prefix's dosdevices/unc/,
 # named in letters the run's ANSI code page cannot spell. The two code pages
 # run side by side, each its three places one after the other. Leaves in OUT,
-# for each run PLACE-cpPAGE, what run_kit.sh leaves: .out, -results.txt,
+# for each run PLACE-cpPAGE, what kit_run.sh leaves: .out, -results.txt,
 # .status and .seconds.
 #   runs.sh KIT WORK OUT [CHECK-ARGS...]
 mkdir -p "$2" "$3"
@@ -18,6 +18,8 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck source=tests/check/kit_run.sh
+. "$(dirname "$0")/kit_run.sh"
 
 # run NAME LOCALE PLACE FOLDER PROGRAM [CHECK-ARGS...]: the kit copied into
 # FOLDER (a folder of this machine) and started as PROGRAM, the Windows path
@@ -35,13 +37,7 @@ run() {
     drive) ln -sfn "$folder" "$WINEPREFIX/dosdevices/t:" ;;
     network) mkdir -p "$WINEPREFIX/dosdevices/unc" && ln -sfn "$base/share" "$WINEPREFIX/dosdevices/unc/srv" ;;
   esac
-  mkdir -p "$folder"
-  cp "$kit"/* "$folder/"
-  started=$(date +%s)
-  LC_ALL=$locale timeout 1200 "$wine" "$program" "$@" </dev/null >"$out/$name.out" 2>&1
-  echo $? >"$out/$name.status"
-  echo $(($(date +%s) - started)) >"$out/$name.seconds"
-  cp "$folder/results.txt" "$out/$name-results.txt" 2>/dev/null
+  kit_run "$name" "$locale" "$folder" "$program" "$@"
   "$wineserver" -k 2>/dev/null
   "$wineserver" -w 2>/dev/null
   rm -rf "$base"

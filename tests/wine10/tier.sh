@@ -48,7 +48,7 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cp -r "$kit" "$work/kit"
-cp "$here/runs.sh" "$work/"
+cp "$here/runs.sh" "$top/tests/check/kit_run.sh" "$work/"
 echo "the kit under $("$top/tools/wine10/run.sh" "$work" /usr/lib/wine/wine64 --version 2>/dev/null || echo 'no Wine')"
 TOVALDRINE_WINE10_ROOT=$root "$top/tools/wine10/run.sh" "$work" sh runs.sh kit runs out "${check_args[@]}"
 
@@ -66,7 +66,7 @@ status=$?
 # it was meant to run from, and no other; the drive's root exactly.
 expect_folder() {
   local name=$1 start=$2 whole=${3:-} line
-  line=$(tr -d '\r' <"$work/out/$name-results.txt" 2>/dev/null | grep -a '^kit folder ')
+  line=$(tr -d '\r' 2>/dev/null <"$work/out/$name-results.txt" | grep -a '^kit folder ')
   if [[ $line != "kit folder $start"* ]] || { [ -n "$whole" ] && [ "$line" != "kit folder $start" ]; }; then
     echo "FAIL $name: the kit ran from elsewhere: ${line:-no kit folder line}"
     status=1
