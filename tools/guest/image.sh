@@ -22,18 +22,7 @@ recipe=$(cat "$here/image.sh" "$here/init" "$here/boot.sh" "$lib/debian-root.sh"
 name=bookworm-wine32-$recipe
 image=$cache/$name
 
-if [ -f "$image/ready" ]; then
-  echo "$image"
-  exit 0
-fi
-
-mkdir -p "$cache"
-exec 9>"$cache/$name.lock"
-flock 9
-if [ -f "$image/ready" ]; then
-  echo "$image"
-  exit 0
-fi
+made_or_locked "$image" ready
 
 for command in qemu-system-x86_64 debootstrap mke2fs; do
   command -v "$command" >/dev/null || { echo "guest: $command is missing: run tools/install-deps.sh" >&2; exit 1; }

@@ -12,6 +12,24 @@
 # shellcheck source=tools/lib/as-root.sh
 . "$(dirname "${BASH_SOURCE[0]}")/as-root.sh"
 
+# made_or_locked DIR MARK: prints DIR and ends the builder when DIR/MARK says
+# it was made whole; else takes DIR's build lock, held until the builder
+# ends, and looks again, since another build may have finished meanwhile.
+made_or_locked() {
+  local dir=$1 mark=$2
+  if [ -f "$dir/$mark" ]; then
+    echo "$dir"
+    exit 0
+  fi
+  mkdir -p "$(dirname "$dir")"
+  exec 9>"$dir.lock"
+  flock 9
+  if [ -f "$dir/$mark" ]; then
+    echo "$dir"
+    exit 0
+  fi
+}
+
 # step WHAT COMMAND [ARGS...]: runs one step into the log; on failure, says
 # which and where its log is, and exits, so that the builder's EXIT trap
 # removes what was half made.

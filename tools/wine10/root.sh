@@ -23,18 +23,7 @@ recipe=$(cat "$here/root.sh" "$lib/debian-root.sh" "$lib/as-root.sh" | sha256sum
 name=trixie-wine64-$recipe
 root=$cache/$name
 
-if [ -f "$root/.ready" ]; then
-  echo "$root"
-  exit 0
-fi
-
-mkdir -p "$cache"
-exec 9>"$cache/$name.lock"
-flock 9
-if [ -f "$root/.ready" ]; then
-  echo "$root"
-  exit 0
-fi
+made_or_locked "$root" .ready
 
 command -v debootstrap >/dev/null || { echo "wine10: debootstrap is missing: run tools/install-deps.sh wine10" >&2; exit 1; }
 [ -e /usr/share/debootstrap/scripts/trixie ] ||
