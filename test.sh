@@ -21,10 +21,8 @@ benchmark() {
 # test.sh's own counting, with stand-in stages.
 stage stages "" "" tests/stages/stages_test.sh
 # The README and docs/: every relative link resolves, and every restatement of
-# the exit codes and the imports matches launcher/exit_codes.h and
-# platform/imports.txt.
-stage docs "" "test" sh -c 'python3 -m unittest -q tests/docs/check_links_test.py tests/docs/contract_test.py &&
-  python3 tests/docs/check_links.py && python3 tests/docs/contract.py'
+# the exit codes, the imports and the stages' needs matches its home.
+stage docs "" "test" tests/docs/check.sh
 preset host "" "release test"
 # The CI workflow, linted, and the scripts its jobs run; the workflow itself
 # cannot run here.

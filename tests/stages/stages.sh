@@ -143,11 +143,12 @@ run_selected() {
   done
 }
 
-# The declared stages, one a line: the name, then what it needs.
+# The declared stages, one a line: the name, the stages it needs and the
+# install groups it needs.
 list_stages() {
   local name
   for name in "${stages[@]}"; do
-    echo "$name${stage_needs[$name]:+ (needs ${stage_needs[$name]})}"
+    echo "$name${stage_needs[$name]:+  needs: ${stage_needs[$name]}}${stage_groups[$name]:+  installs: ${stage_groups[$name]}}"
   done
 }
 

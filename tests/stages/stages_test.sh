@@ -127,6 +127,11 @@ check_output "the install groups of the stages chosen and their needs" \
   "select_stages c; selected_groups" 0 "one
 three"
 check_output "no install group" "select_stages e; selected_groups" 0 ""
+check_output "the list" "list_stages" 0 "a  installs: one
+b  installs: two
+c  needs: a  installs: three one
+d  needs: c b
+e"
 check_output "a name no stage has" "select_stages a nosuch && echo selected" 2 \
   "no stage 'nosuch'; the stages: a b c d e"
 check_output "a need declared after the stage" 'stage f "g" "" true; stage g "" "" true; echo declared' 2 \
