@@ -49,7 +49,7 @@ exit_meaning() {
     echo "none came back"
     return
   fi
-  # exit-codes: launcher/exit_codes.h's table, written by tests/docs/contract.py --write
+  # exit-codes: base/exit_codes.h's table, written by tests/docs/contract.py --write
   case $code in
     0) meanings=("the shell started the game") ;;
     2) meanings=("ERROR_FILE_NOT_FOUND: no hl.exe in the launcher's folder; nothing was started") ;;

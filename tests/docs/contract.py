@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Holds every restatement of the launcher's exit codes and of the Windows
-calls the release imports to their one home: launcher/exit_codes.h and
+calls the release imports to their one home: base/exit_codes.h and
 platform/imports.txt.
 
     contract.py [--write] [ROOT]
@@ -24,7 +24,7 @@ import re
 import sys
 import textwrap
 
-HEADER = "launcher/exit_codes.h"
+HEADER = "base/exit_codes.h"
 IMPORTS = "platform/imports.txt"
 FUZZER = "fuzz/fuzz_launcher.cpp"
 FLOOR = "bench/floor.c"
@@ -167,7 +167,7 @@ def written_parts(root):
     return [
         ("README.md", "<!-- exit-codes -->", "<!-- /exit-codes -->", markdown_table(codes), HEADER),
         ("tests/check/README.txt", TEXT_HEADING, None, text_table(codes)[1:], HEADER),
-        ("run.sh", "# exit-codes: launcher/exit_codes.h's table, written by tests/docs/contract.py --write",
+        ("run.sh", "# exit-codes: base/exit_codes.h's table, written by tests/docs/contract.py --write",
          "# /exit-codes", shell_cases(codes), HEADER),
         ("docs/release.md", "<!-- imports -->", "<!-- /imports -->", imports, IMPORTS),
     ], codes

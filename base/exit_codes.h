@@ -1,8 +1,9 @@
 // Every exit code the launcher ends with, and what each means. The README's
 // table, the check kit's README.txt and run.sh are written from this file by
 // tests/docs/contract.py, which also holds the fuzzer's oracle and the
-// benchmark's floor to the codes here. Nothing here includes anything, so
-// that the Windows layer may use it too.
+// benchmark's floor to the codes here. It lies below the launcher and the
+// Windows layer, which both end the process with these codes, and includes
+// nothing.
 #pragma once
 
 // The codes the launcher decides itself, each a Windows error code (named
