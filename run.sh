@@ -2,8 +2,8 @@
 # Builds the launcher and starts it, with your arguments, in a sample game
 # folder whose stand-in hl.exe reports what it was started with. By default the
 # x86-64 twin runs under 64-bit Wine here; with --x86 the release itself runs
-# under 32-bit Wine in the emulated 32-bit machine (built once, then about
-# half a minute a run).
+# under 32-bit Wine in the emulated 32-bit machine (built once; its times are
+# in docs/performance.md).
 #   ./run.sh [--x86] [ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")"
