@@ -85,6 +85,7 @@ cp /share/tovaldrine.exe /share/hl.exe "$game/"
 # Started from another folder, as a shortcut would: the launcher moves itself.
 cd /tmp/sample
 JOB
+    # shellcheck disable=SC2016 # $game is the job's, expanded in the guest
     printf '/usr/lib/wine/wine "$game/tovaldrine.exe"'
     for argument in "$@"; do
       printf " '%s'" "${argument//\'/\'\\\'\'}"

@@ -3,7 +3,7 @@
 # stage names, only those stages and the stages they need; --list names them.
 #   ./test.sh [--list | STAGE...]
 set -uo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "$0")" || exit 1
 
 # shellcheck source=tests/stages/stages.sh
 . tests/stages/stages.sh
@@ -23,6 +23,9 @@ stage stages "" "" tests/stages/stages_test.sh
 # The README and docs/: every relative link resolves, and every restatement of
 # the exit codes, the imports and the stages' needs matches its home.
 stage docs "" "test" tests/docs/check.sh
+# Every shell script through shellcheck, every C and C++ file through
+# clang-format's check.
+stage lint "" "test" tests/lint/lint.sh
 preset host "" "release test"
 # The CI workflow, linted, and the scripts its jobs run; the workflow itself
 # cannot run here.

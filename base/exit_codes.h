@@ -29,8 +29,7 @@ struct ExitCodeRow {
 // (GetLastError) when the folder change fails.
 constexpr ExitCodeRow kExitCodeTable[] = {
     {kGameStartedExitCode, kGameStartedExitCode, "the shell started the game"},
-    {2, 2,
-     "`ERROR_FILE_NOT_FOUND`: no `hl.exe` in the launcher's folder; nothing was started"},
+    {2, 2, "`ERROR_FILE_NOT_FOUND`: no `hl.exe` in the launcher's folder; nothing was started"},
     {kNoFolderExitCode, kNoFolderExitCode,
      "`ERROR_PATH_NOT_FOUND`: Windows did not tell the launcher its own path, or its folder "
      "could not be made the working directory and Windows gave no reason, or the shell found "

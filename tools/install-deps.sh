@@ -18,7 +18,8 @@
 #              icoutils for the release's form check, Unicorn for the
 #              release's instruction counts, with distutils, which Debian's
 #              Unicorn imports but does not depend on, SoftHSM as the signing
-#              tests' token, npm for the workflow's linter
+#              tests' token, npm for the workflow's linter, shellcheck and
+#              clang-format for the docs stage's lint
 #     bench    hyperfine, for the start-up timing under Wine
 set -euo pipefail
 # shellcheck source=tools/lib/as-root.sh
@@ -32,7 +33,8 @@ group_packages() {
     wine) echo wine64 locales ;;
     wine10) echo debootstrap ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
-    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 ;;
+    test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 \
+      shellcheck clang-format ;;
     bench) echo hyperfine ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
   esac

@@ -88,6 +88,7 @@ echo $((SECONDS - root_started)) >"$wine_work/out-root/root.seconds"
 cp "$wine_work/drive-x/results.txt" "$wine_work/out-root/root-results.txt" 2>/dev/null
 python3 "$here/judge.py" "$wine_work/out-root" "$wine_work/kit/cases.txt" --run root:1252 \
   --random "$root_lines" "${cases[@]}" || status=1
+# shellcheck disable=SC1003 # results.txt doubles each backslash
 grep -qxF 'kit folder X:\\' <(tr -d '\r' <"$wine_work/out-root/root-results.txt") ||
   { echo "root: the kit did not run from X:\\"; status=1; }
 head_lines "$wine_work/out-root/root-results.txt"

@@ -4,7 +4,7 @@
 # stage needs matches ./test.sh; each check's own tests first.
 #   tests/docs/check.sh
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 failed=0
 python3 -m unittest -q tests/docs/check_links_test.py tests/docs/contract_test.py tests/docs/stages_test.py ||
   failed=1

@@ -32,7 +32,7 @@ done
 flags=$(sed -n 's/^DllCharacteristics[[:space:]]*//p' <<<"$headers")
 [ "$flags" = 00008540 ] || fail "header flags (DllCharacteristics) are 0x$flags, not 0x00008540"
 
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
 allowed_dlls=" $(awk '/^[^#]/ {print tolower($1)}' "$import_list" | sort -u | tr '\n' ' ')"
 [ "$allowed_dlls" != " " ] || { echo "FAIL: no calls listed in $import_list"; exit 1; }
 for dll in $imports; do
