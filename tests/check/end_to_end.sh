@@ -73,9 +73,8 @@ done
 
 # Once more from the root of a drive letter, X:, a folder of its own that the
 # prefix's dosdevices/x: link names: the table and the first lines of the
-# random trial, in code page 1252. (Wine 8 reports a program started from a
-# network path as UNC\server\share\..., so none finds its own folder there;
-# the wine10 stage runs the kit from a network folder under Wine 10.)
+# random trial, in code page 1252. (Wine 8 cannot start it from a network
+# path; the wine10 stage does, docs/testing.md tells why.)
 root_lines=20
 mkdir -p "$wine_work/drive-x" "$wine_work/out-root"
 ln -sfn "$wine_work/drive-x" "$WINEPREFIX/dosdevices/x:"
