@@ -43,3 +43,8 @@ constexpr ExitCodeRow kExitCodeTable[] = {
      "the launcher's folder could not be made the working directory: Windows' reason, such as "
      "5 (access denied) or 206 (name too long); nothing was started"},
 };
+
+// Said under the table wherever it is shown, since two rows' codes overlap.
+constexpr char kExitCodeNote[] =
+    "A code up to 32 may come from either the shell or the folder change; in both, nothing was "
+    "started.";

@@ -167,6 +167,38 @@ class ContractTest(unittest.TestCase):
                 self.assertEqual(run(self.tree(**{name: text}), write=True)[1], [])
 
 
+class NoteTest(unittest.TestCase):
+    """kExitCodeNote, written under both tables: the one paragraph replaced or
+    added, never the paragraph after it."""
+
+    NOTE_HEADER = HEADER + 'constexpr char kExitCodeNote[] =\n    "Codes overlap; "\n    "nothing started.";\n'
+    NOTED_README = README.replace("| other | Windows' reason |\n",
+                                  "| other | Windows' reason |\n\nCodes overlap; nothing started.\n")
+    NOTED_TXT = README_TXT.replace("Windows' reason\n\n", "Windows' reason\n\nCodes overlap; nothing started.\n\n")
+
+    def tree(self, **changes):
+        return ContractTest.tree(self, **{"base/exit_codes.h": self.NOTE_HEADER, "README.md": self.NOTED_README,
+                                          "tests/check/README.txt": self.NOTED_TXT, **changes})
+
+    def test_noted_tree_passes(self):
+        self.assertEqual(run(self.tree()), ([], []))
+
+    def test_note_added_or_rewritten(self):
+        cases = {
+            "missing from README.txt": ("tests/check/README.txt", README_TXT),
+            "missing from README.md": ("README.md", README),
+            "changed in README.txt": ("tests/check/README.txt",
+                                      self.NOTED_TXT.replace("nothing started.", "nothing\nstarted at all.")),
+        }
+        for case, (name, text) in cases.items():
+            with self.subTest(case):
+                root = self.tree(**{name: text})
+                self.assertEqual(len(run(root)[0]), 1)
+                self.assertEqual(run(root, write=True), ([], [name]))
+                expected = {"README.md": self.NOTED_README, "tests/check/README.txt": self.NOTED_TXT}[name]
+                self.assertEqual((root / name).read_text(encoding="utf-8"), expected)
+
+
 class RunShMeaningTest(unittest.TestCase):
     """run.sh's own exit_meaning, as contract.py wrote it there."""
 
