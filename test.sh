@@ -17,7 +17,8 @@ benchmark() {
 
 # stage NAME NEEDS GROUPS COMMAND..., or preset NAME NEEDS GROUPS: NEEDS, the
 # stages whose output it reads; GROUPS, what tools/install-deps.sh installs
-# for it.
+# for it. Declared in the order they run.
+
 # test.sh's own counting, with stand-in stages.
 stage stages "" "" tests/stages/stages_test.sh
 # The README and docs/: every relative link resolves, and every restatement of
