@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The lint stage of ./test.sh: every shell script of the tree checked by
-# shellcheck, with .shellcheckrc, and every C and C++ file by clang-format
-# against .clang-format; Debian's, from tools/install-deps.sh's test group.
+# The lint stage of ./test.sh: every shell script of the tree through
+# Debian's shellcheck (with .shellcheckrc), and every C and C++ file through
+# Debian's clang-format against .clang-format; both from tools/install-deps.sh's
+# test group.
 #   tests/lint/lint.sh
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
