@@ -2,8 +2,8 @@
 # Builds the launcher and starts it, with your arguments, in a sample game
 # folder whose stand-in hl.exe reports what it was started with. By default the
 # x86-64 twin runs under 64-bit Wine here; with --x86 the release itself runs
-# under 32-bit Wine in the emulated 32-bit machine (built once, then about
-# half a minute a run).
+# under 32-bit Wine in the emulated 32-bit machine (built once; its times are
+# in docs/performance.md).
 #   ./run.sh [--x86] [ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -49,7 +49,7 @@ exit_meaning() {
     echo "none came back"
     return
   fi
-  # exit-codes: launcher/exit_codes.h's table, written by tests/docs/contract.py --write
+  # exit-codes: base/exit_codes.h's table, written by tests/docs/contract.py --write
   case $code in
     0) meanings=("the shell started the game") ;;
     2) meanings=("ERROR_FILE_NOT_FOUND: no hl.exe in the launcher's folder; nothing was started") ;;
@@ -85,6 +85,7 @@ cp /share/tovaldrine.exe /share/hl.exe "$game/"
 # Started from another folder, as a shortcut would: the launcher moves itself.
 cd /tmp/sample
 JOB
+    # shellcheck disable=SC2016 # $game is the job's, expanded in the guest
     printf '/usr/lib/wine/wine "$game/tovaldrine.exe"'
     for argument in "$@"; do
       printf " '%s'" "${argument//\'/\'\\\'\'}"

@@ -9,6 +9,7 @@
  * start-up timing measure the launcher against it.
  */
 #include <windows.h>
+/* shellapi.h takes its types from windows.h. */
 #include <shellapi.h>
 #include <string.h>
 
@@ -17,7 +18,9 @@ static const WCHAR kGame[] = L"hl.exe";
 /* Windows' longest path in UTF-16 units, with its NUL. */
 enum { kLongestPath = 32768 };
 
-static int IsSeparator(const char* p) { return (unsigned char)*p >= 0x01 && (unsigned char)*p <= 0x20; }
+static int IsSeparator(const char* p) {
+  return (unsigned char)*p >= 0x01 && (unsigned char)*p <= 0x20;
+}
 
 /* Reads one argument from `*line` and moves `*line` to where it stopped; its
  * bytes are written at `out`, unless `out` is null. Returns the end of what it
@@ -95,7 +98,8 @@ static UINT Launch(HANDLE heap) {
   while (line[size]) ++size;
   parameters = HeapAlloc(heap, 0, sizeof kPrefix + size);
   if (!parameters) return ERROR_NOT_ENOUGH_MEMORY;
-  for (end = parameters; end != parameters + sizeof kPrefix - 1; ++end) *end = kPrefix[end - parameters];
+  for (end = parameters; end != parameters + sizeof kPrefix - 1; ++end)
+    *end = kPrefix[end - parameters];
   /* The program name, then each argument behind one space; an empty one is
    * the end of the line. */
   ReadArgument(&line, NULL);
@@ -113,7 +117,8 @@ static UINT Launch(HANDLE heap) {
   if (wideLength <= 0) return ERROR_NOT_ENOUGH_MEMORY;
   wide = HeapAlloc(heap, 0, (wideLength + 1) * sizeof(WCHAR));
   if (!wide) return ERROR_NOT_ENOUGH_MEMORY;
-  if (MultiByteToWideChar(CP_ACP, 0, parameters, (int)(end - parameters), wide, wideLength) != wideLength) {
+  if (MultiByteToWideChar(CP_ACP, 0, parameters, (int)(end - parameters), wide, wideLength) !=
+      wideLength) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
   wide[wideLength] = 0;

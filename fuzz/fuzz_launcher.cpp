@@ -206,20 +206,22 @@ void CheckLaunch(const std::string& line, const std::u16string& path,
   // The calls after reading the path.
   const Strings after(calls.begin() + std::min(reads, calls.size()), calls.end());
   if (directory.empty()) {
-    Require(code == kNoFolder && after.size() == 1, "without a folder the launcher opens nothing, exit 3");
+    Require(code == kNoFolder && after.size() == 1,
+            "without a folder the launcher opens nothing, exit 3");
     return;
   }
   Require(
       !after.empty() && after[0] == "SetCurrentDirectoryW(\"" + standin::Utf8(directory) + "\")",
       "the launcher makes its folder the working directory first");
   if (folderChange >= 2) {
-    Require(
-        code == (folderChange == 2 ? 5u : kNoFolder) && after.size() == 3 && after[1] == "GetLastError()",
-        "a failed folder change opens nothing and exits with Windows' reason, else 3");
+    Require(code == (folderChange == 2 ? 5u : kNoFolder) && after.size() == 3 &&
+                after[1] == "GetLastError()",
+            "a failed folder change opens nothing and exits with Windows' reason, else 3");
     return;
   }
-  const unsigned expected =
-      shellResult > 32 ? kStarted : shellResult == 0 ? kOutOfMemory : unsigned(shellResult);
+  const unsigned expected = shellResult > 32   ? kStarted
+                            : shellResult == 0 ? kOutOfMemory
+                                               : unsigned(shellResult);
   Require(code == expected, "the exit code is 0 when the shell started the game, else its reason");
   const std::string parameters = kPrefix + Joined(ReadArguments(line.c_str()));
   Require(after.size() == 4 && after[2] == "ShellExecuteW(null, \"open\", \"" +

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "launcher/exit_codes.h"
+#include "base/exit_codes.h"
 #include "platform/text.h"
 
 // The launcher's own full path as Windows reports it, whole; "" when Windows

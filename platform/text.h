@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "launcher/exit_codes.h"
+#include "base/exit_codes.h"
 #include "platform/platform.h"
 
 namespace platform {

@@ -244,4 +244,4 @@ mv "$work/signed" "$dist/signed.new" && mv "$work/check" "$dist/check.new" || di
 rm -rf "$dist/signed" && mv "$dist/signed.new" "$dist/signed" &&
   mv "$work/SHA256SUMS" "$dist/SHA256SUMS" &&
   rm -rf "$dist/check" && mv "$dist/check.new" "$dist/check" || die "cannot write into $dist"
-echo "signed: $(cd "$dist" && ls signed/*/tovaldrine.exe | tr '\n' ' ')in $dist; listed in $dist/SHA256SUMS; the kit in $dist/check"
+echo "signed: $(cd "$dist" && printf '%s ' signed/*/tovaldrine.exe)in $dist; listed in $dist/SHA256SUMS; the kit in $dist/check"

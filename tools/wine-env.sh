@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run Windows programs: 64-bit Wine, quiet and
 # headless, in a prefix of the caller's choosing.
 #   wine_prefix DIR   makes DIR a Wine prefix (once) and uses it

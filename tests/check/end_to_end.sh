@@ -73,9 +73,8 @@ done
 
 # Once more from the root of a drive letter, X:, a folder of its own that the
 # prefix's dosdevices/x: link names: the table and the first lines of the
-# random trial, in code page 1252. (Wine cannot start a program from a
-# network path: it reports its path as UNC\server\share\..., so no program
-# started that way finds its own folder.)
+# random trial, in code page 1252. (Wine 8 cannot start it from a network
+# path; the wine10 stage does, docs/testing.md tells why.)
 root_lines=20
 mkdir -p "$wine_work/drive-x" "$wine_work/out-root"
 ln -sfn "$wine_work/drive-x" "$WINEPREFIX/dosdevices/x:"
@@ -88,6 +87,7 @@ echo $((SECONDS - root_started)) >"$wine_work/out-root/root.seconds"
 cp "$wine_work/drive-x/results.txt" "$wine_work/out-root/root-results.txt" 2>/dev/null
 python3 "$here/judge.py" "$wine_work/out-root" "$wine_work/kit/cases.txt" --run root:1252 \
   --random "$root_lines" "${cases[@]}" || status=1
+# shellcheck disable=SC1003 # results.txt doubles each backslash
 grep -qxF 'kit folder X:\\' <(tr -d '\r' <"$wine_work/out-root/root-results.txt") ||
   { echo "root: the kit did not run from X:\\"; status=1; }
 head_lines "$wine_work/out-root/root-results.txt"

@@ -4,7 +4,7 @@
 # the Windows results' table and the draft release.
 #   tests/ci/check.sh
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 failed=0
 tests/ci/lint.sh || failed=1
 python3 -m unittest -q tests/ci/results_table_test.py || failed=1

@@ -14,6 +14,7 @@ import sys
 # [text](target), not images' sizes or code; a target ends at a space or ')'.
 LINK = re.compile(r"\[[^\]]*\]\(([^)\s]+)\)")
 FENCE = re.compile(r"^(```|~~~)")
+LIST_ITEM = re.compile(r"^ *(?:[-*+]|[0-9]+[.)]) +")
 
 
 def anchor(heading):
@@ -25,14 +26,36 @@ def anchor(heading):
 
 
 def prose_lines(path):
-    """The file's lines outside fenced code blocks and indented code."""
+    """The file's lines outside fenced code blocks and indented code. Indented
+    code begins after a blank line, four spaces past the text of the list item
+    it stands in (or the margin); anything less indented, or wrapped onto the
+    line before's, is prose."""
     fenced = False
+    code = False
+    after_blank = True
+    item_text = 0  # the column where the list item in force has its text
     for line in path.read_text(encoding="utf-8").splitlines():
         if FENCE.match(line.strip()):
             fenced = not fenced
             continue
-        if not fenced and not line.startswith("    "):
+        if fenced:
+            continue
+        if not line.strip():
+            after_blank = True
             yield line
+            continue
+        indent = len(line) - len(line.lstrip(" "))
+        if (code or after_blank) and indent >= item_text + 4:
+            code = True
+            continue
+        code = False
+        item = LIST_ITEM.match(line)
+        if item:
+            item_text = len(item.group(0))
+        elif after_blank and indent < item_text:
+            item_text = indent  # a paragraph out of the list ends it
+        after_blank = False
+        yield line
 
 
 def anchors(path):

@@ -54,6 +54,23 @@ class CheckLinksTest(unittest.TestCase):
         })
         self.assertEqual(check_links.broken_links(root), ["README.md: #fake (no such heading)"])
 
+    def test_nested_list_items_are_prose(self):
+        # Four spaces or more in a list item, or wrapped text, are still prose;
+        # only code indented past its list item's text is code.
+        root = self.tree({
+            "README.md": "- one\n  - nested [gone](gone.md)\n    wrapped [also gone](#nowhere)\n\n"
+                         "1. step:\n\n       [code](missing.md)\n\n"
+                         "   - [third](gone3.md)\n\n"
+                         "      [fourth](gone4.md)\n\n"
+                         "Prose.\n\n    [code](missing.md)\n",
+        })
+        self.assertEqual(check_links.broken_links(root), [
+            "README.md: gone.md (no such file)",
+            "README.md: #nowhere (no such heading)",
+            "README.md: gone3.md (no such file)",
+            "README.md: gone4.md (no such file)",
+        ])
+
 
 if __name__ == "__main__":
     unittest.main()

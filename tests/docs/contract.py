@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Holds every restatement of the launcher's exit codes and of the Windows
-calls the release imports to their one home: launcher/exit_codes.h and
+calls the release imports to their one home: base/exit_codes.h and
 platform/imports.txt.
 
     contract.py [--write] [ROOT]
@@ -8,6 +8,7 @@ platform/imports.txt.
 Written from them, between their marks:
   README.md               the exit-code table   <!-- exit-codes --> ... <!-- /exit-codes -->
   tests/check/README.txt  the same, plain text  from its heading to the first blank line
+                                                (or past the note under the table)
   run.sh                  exit_meaning's cases  # exit-codes ... # /exit-codes
   docs/release.md         the imports           <!-- imports --> ... <!-- /imports -->
 Checked against them:
@@ -24,7 +25,7 @@ import re
 import sys
 import textwrap
 
-HEADER = "launcher/exit_codes.h"
+HEADER = "base/exit_codes.h"
 IMPORTS = "platform/imports.txt"
 FUZZER = "fuzz/fuzz_launcher.cpp"
 FLOOR = "bench/floor.c"
@@ -36,6 +37,7 @@ CONSTANT = re.compile(r"^constexpr unsigned (k\w+) = (\w+);[ \t]*(?://[ \t]*(.*)
 TABLE = re.compile(r"kExitCodeTable\[\]\s*=\s*\{(.*?)\n\};", re.S)
 ROW = re.compile(r'\{\s*(\w+),\s*(\w+),\s*((?:"[^"\\]*"\s*)+)\}')
 LITERAL = re.compile(r'"([^"\\]*)"')
+NOTE = re.compile(r"kExitCodeNote\[\]\s*=\s*((?:\"[^\"\\\\]*\"\s*)+);")
 # A code the oracle writes out, named after the header's constant it stands for.
 ORACLE_CONSTANT = re.compile(r"^\s*constexpr unsigned \w+ = (\d+);\s*//\s*(k\w+ExitCode)\b", re.M)
 ERROR_NAME = re.compile(r"\bERROR_[A-Z_]+\b")
@@ -70,6 +72,8 @@ class ExitCodes:
                      for first, last, meaning in ROW.findall(table.group(1))]
         if not self.rows:
             raise ContractError("%s: kExitCodeTable has no rows it can read" % HEADER)
+        note = NOTE.search(text)
+        self.note = "".join(LITERAL.findall(note.group(1))) if note else None
         singles = {first for first, last, _ in self.rows if first == last}
         for name, (value, _) in sorted(self.own.items()):
             if value not in singles:
@@ -99,6 +103,8 @@ def markdown_table(codes):
     lines = ["| code | meaning |", "|---|---|"]
     lines += ["| %s | %s |" % (code_column(first, last), meaning.replace("|", "\\|"))
               for first, last, meaning in codes.rows]
+    if codes.note:
+        lines += [""] + textwrap.wrap(codes.note, 78)
     return lines
 
 
@@ -108,6 +114,8 @@ def text_table(codes):
     for first, last, meaning in codes.rows:
         lead = "  %-*s  " % (width, code_column(first, last))
         lines += textwrap.wrap(plain(meaning), 78, initial_indent=lead, subsequent_indent=" " * len(lead))
+    if codes.note:
+        lines += [""] + textwrap.wrap(plain(codes.note), 78)
     return lines
 
 
@@ -146,15 +154,24 @@ def imports_table(text):
     return lines
 
 
-def between(lines, start, end):
+def between(lines, start, end, note=None):
     """The indices of the first line holding `start` and of the next holding
-    `end`; `end` None: the next blank line."""
+    `end`; `end` None: the next blank line, or, where the paragraph after it
+    begins as `note` does, the blank line after that paragraph."""
     for i, line in enumerate(lines):
-        if line.strip() == start:
-            for j in range(i + 1, len(lines)):
-                if (lines[j].strip() == "" if end is None else lines[j].strip() == end):
+        if line.strip() != start:
+            continue
+        for j in range(i + 1, len(lines)):
+            if end is not None:
+                if lines[j].strip() == end:
                     return i, j
-            raise ContractError("no %s after %s" % ("blank line" if end is None else end, start))
+            elif lines[j].strip() == "":
+                if note and j + 1 < len(lines) and lines[j + 1].startswith(note[:20]):
+                    j += 1
+                    while j < len(lines) and lines[j].strip():
+                        j += 1
+                return i, j
+        raise ContractError("no %s after %s" % ("blank line" if end is None else end, start))
     raise ContractError("no %s" % start)
 
 
@@ -167,7 +184,7 @@ def written_parts(root):
     return [
         ("README.md", "<!-- exit-codes -->", "<!-- /exit-codes -->", markdown_table(codes), HEADER),
         ("tests/check/README.txt", TEXT_HEADING, None, text_table(codes)[1:], HEADER),
-        ("run.sh", "# exit-codes: launcher/exit_codes.h's table, written by tests/docs/contract.py --write",
+        ("run.sh", "# exit-codes: base/exit_codes.h's table, written by tests/docs/contract.py --write",
          "# /exit-codes", shell_cases(codes), HEADER),
         ("docs/release.md", "<!-- imports -->", "<!-- /imports -->", imports, IMPORTS),
     ], codes
@@ -219,7 +236,7 @@ def run(root, write=False, winerror_places=WINERROR_PLACES):
         text = path.read_text(encoding="utf-8")
         lines = text.split("\n")
         try:
-            first, last = between(lines, start, end)
+            first, last = between(lines, start, end, codes.note)
         except ContractError as error:
             problems.append("%s: %s" % (name, error))
             continue

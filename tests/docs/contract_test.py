@@ -56,7 +56,7 @@ After.
 RUN_SH = """\
 exit_meaning() {
   local code=$1 meanings=()
-  # exit-codes: launcher/exit_codes.h's table, written by tests/docs/contract.py --write
+  # exit-codes: base/exit_codes.h's table, written by tests/docs/contract.py --write
   case $code in
     0) meanings=("started") ;;
     3) meanings=("ERROR_PATH_NOT_FOUND: no folder") ;;
@@ -87,7 +87,7 @@ def run(root, write=False):
 class ContractTest(unittest.TestCase):
     def tree(self, **changes):
         files = {
-            "launcher/exit_codes.h": HEADER,
+            "base/exit_codes.h": HEADER,
             "platform/imports.txt": "# calls\nkernel32.dll ExitProcess\nKERNEL32.dll GetLastError\n"
                                     "shell32.dll ShellExecuteW\n",
             "README.md": README,
@@ -128,12 +128,12 @@ class ContractTest(unittest.TestCase):
                 self.assertEqual((root / name).read_text(encoding="utf-8"), expected)
 
     def test_changed_code_reaches_documents_and_oracles(self):
-        root = self.tree(**{"launcher/exit_codes.h": HEADER.replace("kNoFolderExitCode = 3", "kNoFolderExitCode = 4")})
+        root = self.tree(**{"base/exit_codes.h": HEADER.replace("kNoFolderExitCode = 3", "kNoFolderExitCode = 4")})
         problems, _ = run(root)
         self.assertEqual([p.split(":")[0] for p in problems],
                          ["README.md", "tests/check/README.txt", "run.sh", "fuzz/fuzz_launcher.cpp",
-                          "launcher/exit_codes.h"])
-        self.assertIn("kNoFolderExitCode is 3 there, 4 in launcher/exit_codes.h", problems[3])
+                          "base/exit_codes.h"])
+        self.assertIn("kNoFolderExitCode is 3 there, 4 in base/exit_codes.h", problems[3])
         self.assertIn("names 4 ERROR_PATH_NOT_FOUND, which Windows gives as 3", problems[4])
         # Written again, the oracle and the Windows name still differ: those are mended by hand.
         self.assertEqual(len(run(root, write=True)[1]), 3)
@@ -146,16 +146,16 @@ class ContractTest(unittest.TestCase):
             "bench/floor.c": "return ERROR_NOT_ENOUGH_MEMORY;\n",
         })
         self.assertEqual(run(root)[0], [
-            "fuzz/fuzz_launcher.cpp: writes out kOutOfMemoryExitCode, which launcher/exit_codes.h does not define",
-            "fuzz/fuzz_launcher.cpp: does not write out kStartedExitCode (0) of launcher/exit_codes.h",
-            "bench/floor.c: returns ERROR_NOT_ENOUGH_MEMORY, which is none of launcher/exit_codes.h's codes",
-            "bench/floor.c: never returns ERROR_PATH_NOT_FOUND (3), one of launcher/exit_codes.h's codes",
+            "fuzz/fuzz_launcher.cpp: writes out kOutOfMemoryExitCode, which base/exit_codes.h does not define",
+            "fuzz/fuzz_launcher.cpp: does not write out kStartedExitCode (0) of base/exit_codes.h",
+            "bench/floor.c: returns ERROR_NOT_ENOUGH_MEMORY, which is none of base/exit_codes.h's codes",
+            "bench/floor.c: never returns ERROR_PATH_NOT_FOUND (3), one of base/exit_codes.h's codes",
         ])
 
     def test_malformed_sources_and_marks_are_named(self):
         cases = [
-            ("launcher/exit_codes.h", HEADER.replace("    {kStartedExitCode, kStartedExitCode, \"started\"},\n", ""),
-             "launcher/exit_codes.h: kStartedExitCode (0) has no row of its own in kExitCodeTable"),
+            ("base/exit_codes.h", HEADER.replace("    {kStartedExitCode, kStartedExitCode, \"started\"},\n", ""),
+             "base/exit_codes.h: kStartedExitCode (0) has no row of its own in kExitCodeTable"),
             ("platform/imports.txt", "kernel32.dll\n", "platform/imports.txt: 'kernel32.dll' is not one DLL and one call"),
             ("README.md", README.replace("<!-- /exit-codes -->", ""), "README.md: no <!-- /exit-codes --> after <!-- exit-codes -->"),
             ("docs/release.md", "# Release\n", "docs/release.md: no <!-- imports -->"),
@@ -165,6 +165,38 @@ class ContractTest(unittest.TestCase):
                 self.assertIn(problem, run(self.tree(**{name: text}))[0])
                 # Nothing is written where a mark or a source is missing.
                 self.assertEqual(run(self.tree(**{name: text}), write=True)[1], [])
+
+
+class NoteTest(unittest.TestCase):
+    """kExitCodeNote, written under both tables: the one paragraph replaced or
+    added, never the paragraph after it."""
+
+    NOTE_HEADER = HEADER + 'constexpr char kExitCodeNote[] =\n    "Codes overlap; "\n    "nothing started.";\n'
+    NOTED_README = README.replace("| other | Windows' reason |\n",
+                                  "| other | Windows' reason |\n\nCodes overlap; nothing started.\n")
+    NOTED_TXT = README_TXT.replace("Windows' reason\n\n", "Windows' reason\n\nCodes overlap; nothing started.\n\n")
+
+    def tree(self, **changes):
+        return ContractTest.tree(self, **{"base/exit_codes.h": self.NOTE_HEADER, "README.md": self.NOTED_README,
+                                          "tests/check/README.txt": self.NOTED_TXT, **changes})
+
+    def test_noted_tree_passes(self):
+        self.assertEqual(run(self.tree()), ([], []))
+
+    def test_note_added_or_rewritten(self):
+        cases = {
+            "missing from README.txt": ("tests/check/README.txt", README_TXT),
+            "missing from README.md": ("README.md", README),
+            "changed in README.txt": ("tests/check/README.txt",
+                                      self.NOTED_TXT.replace("nothing started.", "nothing\nstarted at all.")),
+        }
+        for case, (name, text) in cases.items():
+            with self.subTest(case):
+                root = self.tree(**{name: text})
+                self.assertEqual(len(run(root)[0]), 1)
+                self.assertEqual(run(root, write=True), ([], [name]))
+                expected = {"README.md": self.NOTED_README, "tests/check/README.txt": self.NOTED_TXT}[name]
+                self.assertEqual((root / name).read_text(encoding="utf-8"), expected)
 
 
 class RunShMeaningTest(unittest.TestCase):

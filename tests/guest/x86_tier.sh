@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 
-cd "$top"
+cd "$top" || exit 1
 host_tests=build/x86/tests/host/host_tests.exe
 for file in "$dist/SHA256SUMS" "$dist/check/SHA256SUMS"; do
   [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh first (for a signed copy, then tools/sign-release.sh or tests/sign/sign_test.sh --keep DIR)" >&2; exit 2; }
@@ -54,6 +54,7 @@ started=$SECONDS
 image=$(tools/guest/image.sh) || exit 1
 share=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-guest.XXXXXX") || exit 1
 logs=$top/build/logs/x86-guest
+# shellcheck disable=SC2317 # called by the EXIT trap
 keep_logs() {
   rm -rf "$logs"
   mkdir -p "$logs"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the outward form of the 32-bit release: an i386 GUI program that
-# imports exactly the calls platform/imports.txt lists, holding one resource besides its
+# Checks the outward form of the 32-bit release: an i386 GUI program, marked
+# for Windows NT 4.0 and later (OS and subsystem versions 4.0), that imports exactly the calls platform/imports.txt lists, holding one resource besides its
 # image (the MAINICON group, with one 32x32 image in 256 colours), within its
 # size budget.
 #   check_form.sh EXE
@@ -21,12 +21,18 @@ headers=$("$objdump" -p "$exe") || { echo "FAIL: $exe is not a PE image"; exit 1
 
 grep -q 'file format pei-i386' <<<"$headers" || fail "not a 32-bit x86 image"
 grep -qE '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not of the GUI subsystem"
+# Windows refuses to start a program marked for a later version than its own.
+for field in OSystem Subsystem; do
+  version=$(sed -n "s/^Major${field}Version[[:space:]]*//p" <<<"$headers").$(
+    sed -n "s/^Minor${field}Version[[:space:]]*//p" <<<"$headers")
+  [ "$version" = 4.0 ] || fail "marked for Windows $version (Major/Minor${field}Version), not 4.0"
+done
 # Relocatable (0x40), no-execute compatible (0x100), no SEH handlers (0x400),
 # terminal-server aware (0x8000): what Windows' own linker marks.
 flags=$(sed -n 's/^DllCharacteristics[[:space:]]*//p' <<<"$headers")
 [ "$flags" = 00008540 ] || fail "header flags (DllCharacteristics) are 0x$flags, not 0x00008540"
 
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
 allowed_dlls=" $(awk '/^[^#]/ {print tolower($1)}' "$import_list" | sort -u | tr '\n' ' ')"
 [ "$allowed_dlls" != " " ] || { echo "FAIL: no calls listed in $import_list"; exit 1; }
 for dll in $imports; do

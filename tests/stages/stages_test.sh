@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # test.sh's counting (stages.sh) with stand-in stages, and cmake and ctest
 # replaced by functions that fail as a preset's name says: each case's last
-# line and exit code, and that a failing run never reads "0 failed".
+# line and exit code, and that a failing run never reads "0 failed"; stages
+# chosen by name with the stages they need, and those not run when a needed
+# one failed.
 #   tests/stages/stages_test.sh
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -66,6 +68,102 @@ check "CTest fails with no failed test" "run_preset errored" "3 passed, 1 failed
 check "failures add up" \
   "run_stage one false; run_preset two-of-five; run_preset unbuildable; run_stage two true; run_preset ok" \
   "8 passed, 4 failed" 1 "failing: one two-of-five unbuildable (build)"
+
+# Stages chosen by name, with what they need. check_output NAME SCRIPT EXIT_CODE
+# EXPECTED: the whole output, after SCRIPT declares the stages below.
+declared='stage a "" "one" echo ran a
+stage b "" "two" echo ran b
+stage c "a" "three one" echo ran c
+stage d "c b" "" echo ran d
+stage e "" "" echo ran e'
+check_output() {
+  local name=$1 script=$2 code=$3 expected=$4 out status
+  out=$(bash -c "set -uo pipefail
+$stand_ins
+. '$here/stages.sh'
+$declared
+$script" 2>&1)
+  status=$?
+  if [ "$out" != "$expected" ] || [ "$status" != "$code" ]; then
+    echo "FAIL $name: exit code $status (not $code), and printed:"
+    echo "$out"
+    echo "-- not:"
+    echo "$expected"
+    failures=$((failures + 1))
+  fi
+}
+
+check_output "a stage and the stages it needs, in the order declared" \
+  "select_stages d; run_selected; stages_summary" 0 "== a
+ran a
+== b
+ran b
+== c
+ran c
+== d
+ran d
+
+4 passed, 0 failed"
+check_output "no name: every stage" "select_stages; run_selected; stages_summary | tail -n 1" 0 \
+  "== a
+ran a
+== b
+ran b
+== c
+ran c
+== d
+ran d
+== e
+ran e
+5 passed, 0 failed"
+check_output "a stage named twice, and one it also needs, run once" \
+  "select_stages c a c; run_selected; stages_summary" 0 "== a
+ran a
+== c
+ran c
+
+2 passed, 0 failed"
+check_output "the install groups of the stages chosen and their needs" \
+  "select_stages c; selected_groups" 0 "one
+three"
+check_output "no install group" "select_stages e; selected_groups" 0 ""
+check_output "the list" "list_stages" 0 "a  installs: one
+b  installs: two
+c  needs: a  installs: three one
+d  needs: c b
+e"
+check_output "a name no stage has" "select_stages a nosuch && echo selected" 2 \
+  "no stage 'nosuch'; the stages: a b c d e"
+check_output "a need declared after the stage" 'stage f "g" "" true; stage g "" "" true; echo declared' 2 \
+  "stage f needs g, which is not declared before it"
+# A needed stage that fails: the stages after it say why, and the failure is
+# counted once.
+check_output "a needed stage fails" \
+  "stage_command[a]='run_stage a false'; select_stages d e; run_selected; stages_summary" 1 "== a
+== b
+ran b
+== c
+not run: \`a\` failed
+== d
+not run: \`c\` was not run
+== e
+ran e
+
+failing: a
+not run: c d
+2 passed, 1 failed"
+check_output "two needs fail" \
+  "stage_command[b]='run_stage b false'; stage_command[c]='run_preset two-of-five'; select_stages d; run_selected; stages_summary" 1 "== a
+ran a
+== b
+== two-of-five
+60% tests passed, 2 tests failed out of 5
+== d
+not run: \`c\` failed, \`b\` failed
+
+failing: b two-of-five
+not run: d
+4 passed, 3 failed"
 
 [ "$failures" = 0 ] && echo "stages: all cases passed" || echo "stages: $failures failed"
 [ "$failures" = 0 ]

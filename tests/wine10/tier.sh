@@ -72,6 +72,8 @@ expect_folder() {
     status=1
   fi
 }
+# results.txt doubles each backslash.
+# shellcheck disable=SC1003
 for page in 1252 932; do
   expect_folder "folder-cp$page" "Z:\\\\work\\\\runs\\\\folder-cp$page\\\\"
   expect_folder "drive-cp$page" 'T:\\' whole

@@ -4,10 +4,10 @@
 # in software emulation. These machines run no 32-bit x86 code themselves; the
 # emulated CPU does.
 #
-# The guest is built once per machine (6 to 10 minutes, 400 MB downloaded) and
-# kept in the cache folder under a name that carries a hash of its recipe (this
-# script, the guest's init and boot.sh, and tools/lib's debian-root.sh and
-# as-root.sh), so a changed recipe builds a new one.
+# The guest is built once per machine (its time and size: docs/performance.md)
+# and kept in the cache folder under a name that carries a hash of its recipe
+# (this script, the guest's init and boot.sh, and tools/lib's debian-root.sh
+# and as-root.sh), so a changed recipe builds a new one.
 # It is built in a folder of its own and moved into place only when whole;
 # a failed build names its step and log and leaves nothing to reuse.
 #   image.sh            prints the guest's folder, building it first if need be
@@ -103,13 +103,13 @@ JOB
   return $status
 }
 
-echo "guest: building the 32-bit Windows guest in $image; this happens once per machine and takes about 10 minutes" >&2
+echo "guest: building the 32-bit Windows guest in $image; this happens once per machine and takes minutes" >&2
 step "debootstrap (Debian 12 from $apt_mirror)" debootstrap_root bookworm "$root"
 step "packages: kernel, 32-bit and 64-bit Wine" install_packages
 step "ja_JP.UTF-8 locale" make_locale
 step "init, kernel and initrd" install_init
 step "disk image" make_disk
-step "first boot: Wine prefix (1.5 to 5 minutes)" first_boot
+step "first boot: Wine prefix" first_boot
 touch "$work/ready"
 rm -rf "$image"
 mv "$work" "$image"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the Wine 10 root exists and prints its folder: a Debian 13 chroot
-# with Debian's 64-bit Wine 10 and the ja_JP.UTF-8 locale. Wine 8, this
-# machine's own, tells a program started from \\server\share\... that it was
-# started from UNC\server\...; Wine 10 tells it the path whole, so network
-# folders are tried under it (tests/wine10/tier.sh).
+# with Debian's 64-bit Wine 10 and the ja_JP.UTF-8 locale, under which
+# network folders are tried (tests/wine10/tier.sh; docs/testing.md tells why
+# not under this machine's Wine 8).
 #
 # Built once per machine and kept in the cache folder under a name that
 # carries a hash of its recipe (this script and tools/lib's debian-root.sh and

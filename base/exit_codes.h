@@ -1,8 +1,9 @@
 // Every exit code the launcher ends with, and what each means. The README's
 // table, the check kit's README.txt and run.sh are written from this file by
 // tests/docs/contract.py, which also holds the fuzzer's oracle and the
-// benchmark's floor to the codes here. Nothing here includes anything, so
-// that the Windows layer may use it too.
+// benchmark's floor to the codes here. It lies below the launcher and the
+// Windows layer, which both end the process with these codes, and includes
+// nothing.
 #pragma once
 
 // The codes the launcher decides itself, each a Windows error code (named
@@ -28,8 +29,7 @@ struct ExitCodeRow {
 // (GetLastError) when the folder change fails.
 constexpr ExitCodeRow kExitCodeTable[] = {
     {kGameStartedExitCode, kGameStartedExitCode, "the shell started the game"},
-    {2, 2,
-     "`ERROR_FILE_NOT_FOUND`: no `hl.exe` in the launcher's folder; nothing was started"},
+    {2, 2, "`ERROR_FILE_NOT_FOUND`: no `hl.exe` in the launcher's folder; nothing was started"},
     {kNoFolderExitCode, kNoFolderExitCode,
      "`ERROR_PATH_NOT_FOUND`: Windows did not tell the launcher its own path, or its folder "
      "could not be made the working directory and Windows gave no reason, or the shell found "
@@ -43,3 +43,8 @@ constexpr ExitCodeRow kExitCodeTable[] = {
      "the launcher's folder could not be made the working directory: Windows' reason, such as "
      "5 (access denied) or 206 (name too long); nothing was started"},
 };
+
+// Said under the table wherever it is shown, since two rows' codes overlap.
+constexpr char kExitCodeNote[] =
+    "A code up to 32 may come from either the shell or the folder change; in both, nothing was "
+    "started.";
