@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The check kit's own judgement, under 64-bit Wine, on a small kit of made-up
 # cases whose outcomes are known: what results.txt says of a line the shell
-# may refuse (taken whole, cut, refused) and of the download mark on the kit's
-# own files, with and without --expect-mark; and that summary.md is headed by
+# may refuse (taken whole, cut, refused), of a damaged signature, and of the
+# download mark on the kit's own files, with and without --expect-mark; and that summary.md is headed by
 # the same counts; and its exit code: 1 when a case failed, 2 when it ran no
 # case (bad arguments, a file missing, no case chosen), 0 when every case was
 # skipped for its code page. The shell never cuts or refuses a line under
@@ -86,6 +86,24 @@ not_a_program=$wine_work/not-a-program
 echo "not a program" >"$not_a_program"
 run_kit refused "$not_a_program" "$(case_line refused ' x' "$prefix x")" 0 \
   "note: refused: the shell refused the line: no game started, the release's exit code 11" \
+  "1 passed, 0 failed, 0 skipped"
+# A release whose signature is there and damaged (its bytes no signature's)
+# is never reported as unsigned; Wine answers CRYPT_E_ASN1_BADTAG for it.
+damaged=$wine_work/damaged-signature.exe
+python3 - "$launcher" "$damaged" <<'PYTHON'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+magic = struct.unpack_from("<H", data, pe + 24)[0]
+directory = pe + 24 + (96 if magic == 0x10B else 112) + 4 * 8  # the security directory
+data += b"\0" * (-len(data) % 8)
+block = b"\x04" + b"\xA5" * 63  # no DER sequence: a damaged signature
+struct.pack_into("<II", data, directory, len(data), 8 + len(block))
+data += struct.pack("<IHH", 8 + len(block), 0x0200, 0x0002) + block
+open(sys.argv[2], "wb").write(data)
+PYTHON
+launcher=$damaged run_kit damaged-signature "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "release signature a signature that is not valid: Windows cannot decode it: the signature is damaged (0x8009310B)" \
   "1 passed, 0 failed, 0 skipped"
 # --expect-mark: a marked kit passes, one without the mark fails.
 options=--expect-mark run_kit expected-mark "$game" "$(case_line whole ' x' "$prefix x")" 0 \
