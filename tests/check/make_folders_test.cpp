@@ -53,6 +53,12 @@ TEST(StandInFoldersTest, AServerNameAloneIsNoFolder) {
   EXPECT_FALSE(MakeOneFolder(L"C:\\kit\\a\\b", &error));
   EXPECT_EQ(error, 3u);
   EXPECT_TRUE(standin::FoldersMade().empty());
+  // Windows strips a last name's dots and spaces, unless a separator follows.
+  EXPECT_TRUE(MakeOneFolder(L"C:\\kit\\stray ", &error));
+  EXPECT_EQ(WhatIsAt(L"C:\\kit\\stray"), Found::kFolder);
+  EXPECT_TRUE(MakeOneFolder(L"C:\\kit\\kept. \\", &error));
+  EXPECT_EQ(WhatIsAt(L"C:\\kit\\kept"), Found::kNothing);
+  EXPECT_EQ(WhatIsAt(L"C:\\kit\\kept. \\"), Found::kFolder);
 }
 
 TEST(MakeFoldersTest, MadeAfterTheRootWhereverTheKitStands) {
@@ -85,6 +91,33 @@ TEST(MakeFoldersTest, MadeAfterTheRootWhereverTheKitStands) {
     EXPECT_TRUE(MakeFolders(c.folder, &error)) << Narrow(c.folder) << ": error " << error;
     EXPECT_EQ(Narrow(standin::FoldersMade()), c.made) << Narrow(c.folder);
   }
+}
+
+// A name that ends in a space or a dot is made with its separator, which
+// keeps them; without it Windows would make another folder, with them cut.
+TEST(MakeFoldersTest, NamesEndingInASpaceOrADot) {
+  struct {
+    const wchar_t* folder;
+    std::vector<std::string> made;
+  } const cases[] = {
+      {L"C:\\new \\game\\", {"C:\\new \\", "C:\\new \\game"}},
+      {L"C:\\kit\\v1.\\game.\\", {"C:\\kit\\v1.\\", "C:\\kit\\v1.\\game.\\"}},
+      {L"C:\\kit\\a. .\\", {"C:\\kit\\a. .\\"}},
+      {L"\\\\localhost\\D$\\kit \\", {"\\\\localhost\\D$\\kit \\"}},
+      {L"\\\\?\\C:\\new \\game\\", {"\\\\?\\C:\\new \\", "\\\\?\\C:\\new \\game"}},
+  };
+  for (const auto& c : cases) {
+    Machine();
+    unsigned long error = 0;
+    EXPECT_TRUE(MakeFolders(c.folder, &error)) << Narrow(c.folder) << ": error " << error;
+    EXPECT_EQ(Narrow(standin::FoldersMade()), c.made) << Narrow(c.folder);
+  }
+  // No stray folder with the name cut.
+  Machine();
+  unsigned long error = 0;
+  EXPECT_TRUE(MakeFolders(L"C:\\new \\", &error));
+  EXPECT_EQ(WhatIsAt(L"C:\\new"), Found::kNothing);
+  EXPECT_EQ(WhatIsAt(L"C:\\new \\"), Found::kFolder);
 }
 
 // A root is never made, and a path without one is refused; what Windows
