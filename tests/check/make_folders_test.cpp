@@ -30,6 +30,8 @@ void Machine() {
   standin::AddFolder(L"C:\\kit");
   standin::AddFolder(L"\\\\localhost\\D$\\kit");
   standin::AddFile(L"C:\\kit\\notes.txt");
+  // A volume without a letter; \\?\GLOBALROOT\Device itself is no folder.
+  standin::AddFolder(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3");
 }
 
 // The stand-in itself answers as Windows does, or the tests below prove
@@ -78,6 +80,12 @@ TEST(MakeFoldersTest, MadeAfterTheRootWhereverTheKitStands) {
        {"\\\\?\\C:\\kit\\scratch-1", "\\\\?\\C:\\kit\\scratch-1\\game"}},
       {L"\\\\.\\C:\\kit\\game\\", {"\\\\.\\C:\\kit\\game"}},
       {L"\\\\?\\UNC\\localhost\\D$\\kit\\game\\", {"\\\\?\\UNC\\localhost\\D$\\kit\\game"}},
+      // The share after separators that Windows folds.
+      {L"\\\\localhost\\\\D$\\kit\\game\\", {"\\\\localhost\\\\D$\\kit\\game"}},
+      // Past the device, never \\?\GLOBALROOT\Device itself.
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit\\game\\",
+       {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit",
+        "\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit\\game"}},
       // Two separators in a row name no folder.
       {L"C:\\kit\\\\game\\", {"C:\\kit\\\\game"}},
       // There already: nothing to make.
@@ -132,7 +140,8 @@ TEST(MakeFoldersTest, RefusedWithWindowsError) {
       {L"C:\\kit\\notes.txt\\game\\", 183},     // a file in the way
       // No root, or malformed.
       {L"\\\\localhost\\", 161},
-      {L"\\\\localhost\\\\kit\\", 161},
+      {L"\\\\?\\UNC\\localhost\\\\D$\\kit\\", 161},
+      {L"\\\\?\\GLOBALROOT\\Device\\", 161},
       {L"\\\\?\\UNC\\localhost\\", 161},
       {L"kit\\game\\", 161},
       {L"C:kit\\game\\", 161},

@@ -178,8 +178,11 @@ Outcome RunCase(const Case& c, Kit* kit) {
   if (!MakeFolders(gameFolder, &error) || !CopyWithoutMark(kit->release, launcher) ||
       (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe"))) {
     if (error == 0) error = GetLastError();
+    // ERROR_BAD_PATHNAME from MakeFolders: a path whose root it cannot name.
+    const std::string why =
+        error == ERROR_BAD_PATHNAME ? ": the path has no root, or a malformed one" : "";
     outcome.problems.push_back("the kit could not make the game folder " + Shown(Utf8(launcher)) +
-                               " (error " + std::to_string(error) + ")");
+                               " (error " + std::to_string(error) + why + ")");
     return outcome;
   }
 

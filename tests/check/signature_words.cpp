@@ -86,6 +86,7 @@ std::string SignatureWords(const TrustAnswer& answer) {
   const std::string why = Why(result);
   // Without a signer found, nothing says whose signature failed.
   if (answer.signer.empty()) return NotValid(why, Hex(result));
-  return "signed by " + signer + ", not trusted here: " +
-         (why.empty() ? "WinVerifyTrust's answer" : why) + " (" + Hex(result) + ")";
+  return "signed by " + signer +
+         ", not trusted here: " + (why.empty() ? "WinVerifyTrust's answer" : why) + " (" +
+         Hex(result) + ")";
 }
