@@ -2,7 +2,8 @@
 # The check kit's own judgement, under 64-bit Wine, on a small kit of made-up
 # cases whose outcomes are known: what results.txt says of a line the shell
 # may refuse (taken whole, cut, refused), of a damaged signature, and of the
-# download mark on the kit's own files, with and without --expect-mark; and that summary.md is headed by
+# download mark on the kit's own files, with and without --expect-mark; the
+# \\?\ question and the start-up figure chosen alone by name; and that summary.md is headed by
 # the same counts; and its exit code: 1 when a case failed, 2 when it ran no
 # case (bad arguments, a file missing, no case chosen), 0 when every case was
 # skipped for its code page. The shell never cuts or refuses a line under
@@ -56,8 +57,9 @@ run_kit() {
     printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/hl.exe:Zone.Identifier"
     printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/check.exe:Zone.Identifier"
   fi
+  # No start-up figure (end_to_end.sh takes one), unless the options ask.
   # shellcheck disable=SC2086 # the options are words
-  "$WINE" "$kit/check.exe" ${options:-} </dev/null >"$kit/printed" 2>&1
+  "$WINE" "$kit/check.exe" --starts 0 ${options:-} </dev/null >"$kit/printed" 2>&1
   local status=$?
   tr -d '\r' <"$kit/results.txt" >"$kit/results" 2>/dev/null
   local ok=true line
@@ -124,6 +126,18 @@ run_kit no-case "$game" "# no case" 2 \
 options="--case nameless" run_kit no-such-case "$game" "$(case_line whole ' x' "$prefix x")" 2 \
   "FAIL no case of that name" \
   "0 passed, 1 failed, 0 skipped"
+# The \\?\ question or the figure alone, by name: no case run, none failed.
+options="--case verbatim-start" run_kit question-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "0 passed, 0 failed, 0 skipped"
+options="--case start-up --starts 2" run_kit figure-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "0 passed, 0 failed, 0 skipped"
+for chosen in 'question-alone question figure' 'figure-alone figure question'; do
+  read -r name wanted other <<<"$chosen"
+  if ! grep -q "^$wanted " "$wine_work/$name/results" || grep -q "^$other " "$wine_work/$name/results"; then
+    echo "FAIL $name: results.txt has no $wanted line, or an $other line"
+    failed=1
+  fi
+done
 # A case for a code page this run is not in is skipped, which fails nothing:
 # run_kit.sh gives both of its runs the same cases.
 run_kit other-code-page "$game" "case elsewhere code-page 874 line $(hex ' x') parameters $(hex "$prefix x")" 0 \

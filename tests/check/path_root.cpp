@@ -119,3 +119,27 @@ bool OnShare(const std::wstring& path) {
   const Kind kind = Find(path).kind;
   return kind == Kind::kShare || kind == Kind::kDeviceShare;
 }
+
+std::wstring VerbatimSpelling(const std::wstring& path) {
+  if (Verbatim(path)) return path;
+  std::wstring spelt;
+  switch (Find(path).kind) {
+    case Kind::kDrive:
+      spelt = L"\\\\?\\" + path;
+      break;
+    case Kind::kShare:
+      spelt = L"\\\\?\\UNC\\" + path.substr(2);
+      break;
+    case Kind::kDevice:
+    case Kind::kDeviceShare:
+      spelt = L"\\\\?\\" + path.substr(4);
+      break;
+    case Kind::kRooted:
+    case Kind::kNone:
+      return std::wstring();
+  }
+  for (wchar_t& c : spelt) {
+    if (c == L'/') c = L'\\';
+  }
+  return spelt;
+}

@@ -33,3 +33,10 @@ bool OnShare(const std::wstring& path);
 
 // Whether the character at `at` separates folders in `path`.
 bool SeparatorAt(const std::wstring& path, std::size_t at);
+
+// The same path behind \\?\, where Windows takes it as it is: \\?\C:\... for
+// a drive's, \\?\UNC\server\share\... for a share's; a path behind \\?\ as it
+// is, and one behind \\.\ with \\?\ in its place. Slashes become
+// backslashes, which is what they meant. Empty for a path with no root, or
+// rooted on the current drive, which have no such spelling.
+std::wstring VerbatimSpelling(const std::wstring& path);

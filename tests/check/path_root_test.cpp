@@ -116,4 +116,28 @@ TEST(OnShareTest, SharesThroughAnyPrefix) {
   }
 }
 
+TEST(VerbatimSpellingTest, BehindTheVerbatimPrefix) {
+  struct {
+    const wchar_t* path;
+    const wchar_t* spelt;  // empty: none
+  } const cases[] = {
+      {L"C:\\kit\\tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"K:\\tovaldrine.exe", L"\\\\?\\K:\\tovaldrine.exe"},
+      {L"C:/kit/tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"\\\\localhost\\D$\\kit\\tovaldrine.exe",
+       L"\\\\?\\UNC\\localhost\\D$\\kit\\tovaldrine.exe"},
+      {L"\\\\?\\C:\\kit\\tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"\\\\?\\UNC\\localhost\\D$\\t.exe", L"\\\\?\\UNC\\localhost\\D$\\t.exe"},
+      {L"\\\\.\\C:\\kit\\tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"\\\\.\\UNC\\localhost\\D$\\t.exe", L"\\\\?\\UNC\\localhost\\D$\\t.exe"},
+      {L"\\kit\\tovaldrine.exe", L""},
+      {L"kit\\tovaldrine.exe", L""},
+      {L"\\\\localhost", L""},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = c.path, spelt = c.spelt;
+    EXPECT_EQ(VerbatimSpelling(path), spelt) << std::string(path.begin(), path.end());
+  }
+}
+
 }  // namespace
