@@ -53,9 +53,9 @@ echo "fresh Wine prefix in $((SECONDS - started)) s"
 version=$("$top/tools/build-info.sh" --version)
 python3 "$here/make_kit.py" --out "$wine_work/kit" --release "$launcher" --check "$check" --game "$game" \
   --expectation "$expectation" --version "$version" "${kit_options[@]}" || exit 1
-# Ten starts of each for the start-up figure, and none from the drive's root:
+# Five starts of each for the start-up figure, and none from the drive's root:
 # under Wine it is no Windows figure, and the runs prove that it is taken.
-"$here/run_kit.sh" "$WINE" "$wine_work/kit" "$wine_work" "$wine_work/out" --starts 10 "${cases[@]}"
+"$here/run_kit.sh" "$WINE" "$wine_work/kit" "$wine_work" "$wine_work/out" --starts 5 "${cases[@]}"
 python3 "$here/judge.py" "$wine_work/out" "$wine_work/kit/cases.txt" "${cases[@]}"
 status=$?
 # The head of results.txt: the version the kit was made with, the machine

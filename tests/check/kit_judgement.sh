@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The check kit's own judgement, under 64-bit Wine, on a small kit of made-up
 # cases whose outcomes are known: what results.txt says of a line the shell
-# may refuse (taken whole, cut, refused), of a damaged signature, and of the
-# download mark on the kit's own files, with and without --expect-mark; the
-# \\?\ question and the start-up figure chosen alone by name; and that summary.md is headed by
-# the same counts; and its exit code: 1 when a case failed, 2 when it ran no
-# case (bad arguments, a file missing, no case chosen), 0 when every case was
+# may refuse (taken whole, cut, refused), of a damaged signature, of a kit in
+# a folder whose name ends in a dot and a space, and of the download mark on
+# the kit's own files, with and without --expect-mark; the \\?\ question and
+# the start-up figure chosen alone by name; that summary.md is headed by the
+# same counts; and its exit code: 1 when a case failed, 2 when it ran no case
+# (bad arguments, a file missing, no case chosen), 0 when every case was
 # skipped for its code page. The shell never cuts or refuses a line under
 # Wine, so a case expecting more than the line holds stands for a cut, and an
 # hl.exe that is no program for a refusal.
@@ -126,6 +127,11 @@ run_kit no-case "$game" "# no case" 2 \
 options="--case nameless" run_kit no-such-case "$game" "$(case_line whole ' x' "$prefix x")" 2 \
   "FAIL no case of that name" \
   "0 passed, 1 failed, 0 skipped"
+# A kit in a folder whose name ends in a dot and a space: its case folders are
+# made in it, and no stray folder with the name cut beside it.
+run_kit "dot-space. " "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "1 passed, 0 failed, 0 skipped"
+[ ! -e "$wine_work/dot-space" ] || { echo "FAIL dot-space: a stray folder dot-space was made"; failed=1; }
 # The \\?\ question or the figure alone, by name: no case run, none failed.
 options="--case verbatim-start" run_kit question-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
   "0 passed, 0 failed, 0 skipped"
