@@ -13,6 +13,10 @@ const char kStartUpName[] = "start-up";
 namespace {
 
 constexpr DWORD kWaitMs = 10000;
+// Starts through the release in a row that brought no game, after which the
+// figure is given up: something holds the shell (on a network path, the zone
+// check's question), and each such start costs 20 s.
+constexpr int kGiveUpAfter = 3;
 
 // Starts `application` with `commandLine` in `folder`, where the game writes
 // its record, and gives the time in ms from just before CreateProcessW to the
@@ -55,14 +59,19 @@ std::string StartUpFigure(Kit* kit, int starts) {
            std::to_string(GetLastError()) + ")";
   }
   std::vector<double> throughRelease, direct;
+  int lostInARow = 0;
   // The first of each warms the caches and is not counted.
   for (int i = -1; i < starts; ++i) {
+    if (lostInARow >= kGiveUpAfter) {
+      return StartUpLine(throughRelease, direct, starts) + "; given up after " +
+             std::to_string(kGiveUpAfter) + " starts of the release in a row brought no game";
+    }
     const std::string tag =
         "start-up-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(i);
     double ms = 0;
-    if (TimedStart(release, L"\"" + release + L"\"", folder, tag + "-release", &ms) && i >= 0) {
-      throughRelease.push_back(ms);
-    }
+    const bool came = TimedStart(release, L"\"" + release + L"\"", folder, tag + "-release", &ms);
+    lostInARow = came ? 0 : lostInARow + 1;
+    if (came && i >= 0) throughRelease.push_back(ms);
     if (TimedStart(game, L"\"" + game + L"\" -game tovaldrine ", folder, tag + "-direct", &ms) &&
         i >= 0) {
       direct.push_back(ms);
