@@ -63,7 +63,8 @@ std::string StartUpFigure(Kit* kit, int starts) {
   // The first of each warms the caches and is not counted.
   for (int i = -1; i < starts; ++i) {
     if (lostInARow >= kGiveUpAfter) {
-      return StartUpLine(throughRelease, direct, starts) + "; given up after " +
+      // Said of the starts made, i of each counted.
+      return StartUpLine(throughRelease, direct, i) + "; given up after " +
              std::to_string(kGiveUpAfter) + " starts of the release in a row brought no game";
     }
     const std::string tag =
