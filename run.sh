@@ -32,6 +32,8 @@ labels = {"command-line": "command line, bytes:", "command-line-wide": "command 
 print("hl.exe was started with")
 for line in open(sys.argv[1]):
     key, value = line.split()
+    if key == "started":  # the check kit's timing, nothing the game received
+        continue
     if key == "command-line":
         text = bytes.fromhex(value).decode("latin-1")
         value = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in text)

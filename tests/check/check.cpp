@@ -3,12 +3,18 @@
 // release (tovaldrine.exe), the stand-in game (hl.exe), the cases (cases.txt,
 // see cases.h) and the checksums of them all (SHA256SUMS).
 //
-//   check.exe [--case NAME]... [--random N] [--expect-mark]
+//   check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark]
 //
 // --case runs only the cases named; --random N only the first N cases of the
 // random trial in each code page, for a slow machine; --expect-mark fails the
 // run when none of the kit's files carries the download mark, for a kit
 // marked on purpose, as Explorer marks what it unzips from a download.
+//
+// After the cases, and apart from them, it asks Windows what becomes of the
+// release started by the \\?\ spelling of its path (verbatim_start.h), and
+// takes the start-up figure over --starts N starts (start_up.h; 30 unless
+// given, 0 for none). Both are lines of results.txt that count neither as
+// passed nor as failed; --case verbatim-start or --case start-up chooses one.
 //
 // It first checks every file against SHA256SUMS and runs nothing if one
 // differs. Then it runs the cases one by one (run_case.h), each from a folder
@@ -46,8 +52,10 @@
 #include "tests/check/report.h"
 #include "tests/check/run_case.h"
 #include "tests/check/signature.h"
+#include "tests/check/start_up.h"
 #include "tests/check/summary.h"
 #include "tests/check/unstarted.h"
+#include "tests/check/verbatim_start.h"
 
 namespace {
 
@@ -57,6 +65,9 @@ namespace {
 constexpr int kMostRunAgain = 5;
 // After this many cases in a row that started nothing, the rest are not run.
 constexpr int kGiveUpAfter = 10;
+// Starts of each kind for the start-up figure: enough for a median and a
+// middle half that hold still, in well under a minute on Windows.
+constexpr long kStarts = 30;
 
 // The cases of cases.txt that the options choose. False, with a message, when
 // the file cannot be read.
@@ -118,6 +129,7 @@ int main(int argc, char** argv) {
   std::set<std::string> only;
   long randomLimit = -1;  // -1: all of the random trial
   bool expectMark = false;
+  long starts = kStarts;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     char* end = nullptr;
@@ -133,7 +145,12 @@ int main(int argc, char** argv) {
       randomLimit = std::strtol(argv[++i], &end, 10);
       if (randomLimit >= 0 && *end == '\0') continue;
     }
-    std::fprintf(stderr, "usage: check.exe [--case NAME]... [--random N] [--expect-mark]\n");
+    if (option == "--starts" && i + 1 < argc) {
+      starts = std::strtol(argv[++i], &end, 10);
+      if (starts >= 0 && starts <= 1000 && *end == '\0') continue;
+    }
+    std::fprintf(stderr,
+                 "usage: check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark]\n");
     return 2;
   }
   const std::wstring kitFolder = FolderOf(OwnPath());
@@ -175,10 +192,16 @@ int main(int argc, char** argv) {
     ++failed;
     return finish(2);
   }
+  // The question and the figure, chosen by name or run with every case.
+  const bool named = !only.empty();
+  const bool askVerbatim = !named || only.erase(kVerbatimStartName) > 0;
+  const bool figureNamed = named && only.erase(kStartUpName) > 0;
+  const bool takeFigure = starts > 0 && (!named || figureNamed);
+  const bool onlyExtras = named && only.empty();
   std::vector<Case> cases;
   std::string error;
   if (!ReadFileBytes(kitFolder + L"cases.txt", &casesText)) error = "cannot be read";
-  if (!error.empty() || !ReadCases(casesText, only, randomLimit, &cases, &error)) {
+  if (!error.empty() || (!onlyExtras && !ReadCases(casesText, only, randomLimit, &cases, &error))) {
     report.Line("FAIL cases.txt: " + error);
     ++failed;
     return finish(2);
@@ -232,11 +255,15 @@ int main(int argc, char** argv) {
   if (!lost.empty()) report.Line("note: games not started: " + LostStarts(lost));
   const std::string reason = LikelyReason(lostInFailures, NetworkRoot(kitFolder));
   if (!reason.empty()) report.Line(reason);
+  if (!cases.empty() || onlyExtras) {
+    if (askVerbatim) report.Line(VerbatimStartQuestion(&kit));
+    if (takeFigure) report.Line(StartUpFigure(&kit, static_cast<int>(starts)));
+  }
   for (const std::wstring& folder : kit.leftovers) RemoveTree(folder, 10000);
   if (!RemoveTree(kit.scratch, 10000)) {
     report.Line("note: the scratch folder " + Shown(Utf8(kit.scratch)) + " was left behind");
   }
-  if (cases.empty()) {
+  if (cases.empty() && !onlyExtras) {
     report.Line("FAIL no case " + (only.empty() ? std::string("in cases.txt") : "of that name"));
     ++failed;
     return finish(2);

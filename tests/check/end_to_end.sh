@@ -4,8 +4,9 @@
 # fresh Wine prefix in each kind of code page, and once more from the root of
 # a drive letter. The kit judges every case; judge.py checks that each run
 # happened and ran all its cases; this script, that results.txt names the
-# version, the machine and the signature, and that summary.md beside it is
-# headed by the same counts.
+# version, the machine and the signature, answers the \\?\ question and has
+# the start-up figure, and that summary.md beside it is headed by the same
+# counts.
 #   tests/check/end_to_end.sh [--seed N] [--count N] [--case NAME]...
 # The programs come from the release's build folders (tools/build-release.sh),
 # build/release-x64 and build/release-host, unless named:
@@ -52,7 +53,9 @@ echo "fresh Wine prefix in $((SECONDS - started)) s"
 version=$("$top/tools/build-info.sh" --version)
 python3 "$here/make_kit.py" --out "$wine_work/kit" --release "$launcher" --check "$check" --game "$game" \
   --expectation "$expectation" --version "$version" "${kit_options[@]}" || exit 1
-"$here/run_kit.sh" "$WINE" "$wine_work/kit" "$wine_work" "$wine_work/out" "${cases[@]}"
+# Five starts of each for the start-up figure, and none from the drive's root:
+# under Wine it is no Windows figure, and the runs prove that it is taken.
+"$here/run_kit.sh" "$WINE" "$wine_work/kit" "$wine_work" "$wine_work/out" --starts 5 "${cases[@]}"
 python3 "$here/judge.py" "$wine_work/out" "$wine_work/kit/cases.txt" "${cases[@]}"
 status=$?
 # The head of results.txt: the version the kit was made with, the machine
@@ -67,8 +70,24 @@ head_lines() {
   grep -aq '^windows .*, x86-64 machine' "$results" ||
     { echo "FAIL: $(basename "$results") does not name the machine x86-64: $(grep -a '^windows ' "$results")"; status=1; }
 }
+# Apart from the cases, in a run of them all: the \\?\ question answered
+# (what Wine answers is no check), and the start-up figure taken, or not.
+extra_lines() {
+  local results=$1 figure=$2
+  [ ${#cases[@]} = 0 ] || return 0
+  grep -aq '^question \\\\?\\ start: started as "\\\\\\\\?\\\\.*: exit code ' "$results" ||
+    { echo "FAIL: $(basename "$results") has no answer to the \\?\ question"; status=1; }
+  echo "$(basename "$results"): $(grep -a '^figure start-up: ' "$results" || echo 'no figure')"
+  if [ "$figure" = yes ]; then
+    grep -aq '^figure start-up: the release to the game.s start: median .* ms; hl.exe by CreateProcessW: median .* ms; ratio of the medians ' "$results" ||
+      { echo "FAIL: $(basename "$results") has no start-up figure"; status=1; }
+  elif grep -aq '^figure ' "$results"; then
+    echo "FAIL: $(basename "$results") has a figure after --starts 0"; status=1
+  fi
+}
 for results in "$wine_work"/out/*-results.txt; do
   head_lines "$results"
+  extra_lines "$results" yes
 done
 
 # Once more from the root of a drive letter, X:, a folder of its own that the
@@ -80,7 +99,7 @@ mkdir -p "$wine_work/drive-x" "$wine_work/out-root"
 ln -sfn "$wine_work/drive-x" "$WINEPREFIX/dosdevices/x:"
 cp "$wine_work/kit"/* "$wine_work/drive-x/"
 root_started=$SECONDS
-LC_ALL=C.UTF-8 timeout 600 "$WINE" 'X:\check.exe' --random "$root_lines" "${cases[@]}" </dev/null \
+LC_ALL=C.UTF-8 timeout 600 "$WINE" 'X:\check.exe' --random "$root_lines" --starts 0 "${cases[@]}" </dev/null \
   >"$wine_work/out-root/root.out" 2>&1
 echo $? >"$wine_work/out-root/root.status"
 echo $((SECONDS - root_started)) >"$wine_work/out-root/root.seconds"
@@ -91,6 +110,7 @@ python3 "$here/judge.py" "$wine_work/out-root" "$wine_work/kit/cases.txt" --run 
 grep -qxF 'kit folder X:\\' <(tr -d '\r' <"$wine_work/out-root/root-results.txt") ||
   { echo "root: the kit did not run from X:\\"; status=1; }
 head_lines "$wine_work/out-root/root-results.txt"
+extra_lines "$wine_work/out-root/root-results.txt" no
 # summary.md, beside results.txt: headed by the same counts.
 heading="### Check kit: $(tr -d '\r' <"$wine_work/out-root/root-results.txt" | tail -n 1)"
 [ "$(head -n 1 "$wine_work/drive-x/summary.md" 2>/dev/null)" = "$heading" ] ||

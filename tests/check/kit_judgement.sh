@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The check kit's own judgement, under 64-bit Wine, on a small kit of made-up
 # cases whose outcomes are known: what results.txt says of a line the shell
-# may refuse (taken whole, cut, refused) and of the download mark on the kit's
-# own files, with and without --expect-mark; and that summary.md is headed by
-# the same counts; and its exit code: 1 when a case failed, 2 when it ran no
-# case (bad arguments, a file missing, no case chosen), 0 when every case was
+# may refuse (taken whole, cut, refused), of a damaged signature, of a kit in
+# a folder whose name ends in a dot and a space, and of the download mark on
+# the kit's own files, with and without --expect-mark; the \\?\ question and
+# the start-up figure chosen alone by name; that summary.md is headed by the
+# same counts; and its exit code: 1 when a case failed, 2 when it ran no case
+# (bad arguments, a file missing, no case chosen), 0 when every case was
 # skipped for its code page. The shell never cuts or refuses a line under
 # Wine, so a case expecting more than the line holds stands for a cut, and an
 # hl.exe that is no program for a refusal.
@@ -56,8 +58,9 @@ run_kit() {
     printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/hl.exe:Zone.Identifier"
     printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/check.exe:Zone.Identifier"
   fi
+  # No start-up figure (end_to_end.sh takes one), unless the options ask.
   # shellcheck disable=SC2086 # the options are words
-  "$WINE" "$kit/check.exe" ${options:-} </dev/null >"$kit/printed" 2>&1
+  "$WINE" "$kit/check.exe" --starts 0 ${options:-} </dev/null >"$kit/printed" 2>&1
   local status=$?
   tr -d '\r' <"$kit/results.txt" >"$kit/results" 2>/dev/null
   local ok=true line
@@ -84,8 +87,28 @@ run_kit taken "$game" "$(case_line whole ' x' "$prefix x"; case_line cut ' x' "$
   "1 passed, 1 failed, 0 skipped"
 not_a_program=$wine_work/not-a-program
 echo "not a program" >"$not_a_program"
-run_kit refused "$not_a_program" "$(case_line refused ' x' "$prefix x")" 0 \
+# No game ever comes: the start-up figure is given up after three starts.
+options="--starts 3" run_kit refused "$not_a_program" "$(case_line refused ' x' "$prefix x")" 0 \
   "note: refused: the shell refused the line: no game started, the release's exit code 11" \
+  "figure start-up: the release to the game's start: no start brought the game; hl.exe by CreateProcessW: no start brought the game; no ratio; 2 starts of each, alternated, after one of each not counted; no game came in time for 2 of the release's starts and 2 of hl.exe's, not counted; given up after 3 starts of the release in a row brought no game" \
+  "1 passed, 0 failed, 0 skipped"
+# A release whose signature is there and damaged (its bytes no signature's)
+# is never reported as unsigned; Wine answers CRYPT_E_ASN1_BADTAG for it.
+damaged=$wine_work/damaged-signature.exe
+python3 - "$launcher" "$damaged" <<'PYTHON'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+magic = struct.unpack_from("<H", data, pe + 24)[0]
+directory = pe + 24 + (96 if magic == 0x10B else 112) + 4 * 8  # the security directory
+data += b"\0" * (-len(data) % 8)
+block = b"\x04" + b"\xA5" * 63  # no DER sequence: a damaged signature
+struct.pack_into("<II", data, directory, len(data), 8 + len(block))
+data += struct.pack("<IHH", 8 + len(block), 0x0200, 0x0002) + block
+open(sys.argv[2], "wb").write(data)
+PYTHON
+launcher=$damaged run_kit damaged-signature "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "release signature a signature that is not valid: Windows cannot decode it: the signature is damaged (0x8009310B)" \
   "1 passed, 0 failed, 0 skipped"
 # --expect-mark: a marked kit passes, one without the mark fails.
 options=--expect-mark run_kit expected-mark "$game" "$(case_line whole ' x' "$prefix x")" 0 \
@@ -106,6 +129,23 @@ run_kit no-case "$game" "# no case" 2 \
 options="--case nameless" run_kit no-such-case "$game" "$(case_line whole ' x' "$prefix x")" 2 \
   "FAIL no case of that name" \
   "0 passed, 1 failed, 0 skipped"
+# A kit in a folder whose name ends in a dot and a space: its case folders are
+# made in it, and no stray folder with the name cut beside it.
+run_kit "dot-space. " "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "1 passed, 0 failed, 0 skipped"
+[ ! -e "$wine_work/dot-space" ] || { echo "FAIL dot-space: a stray folder dot-space was made"; failed=1; }
+# The \\?\ question or the figure alone, by name: no case run, none failed.
+options="--case verbatim-start" run_kit question-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "0 passed, 0 failed, 0 skipped"
+options="--case start-up --starts 2" run_kit figure-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "0 passed, 0 failed, 0 skipped"
+for chosen in 'question-alone question figure' 'figure-alone figure question'; do
+  read -r name wanted other <<<"$chosen"
+  if ! grep -q "^$wanted " "$wine_work/$name/results" || grep -q "^$other " "$wine_work/$name/results"; then
+    echo "FAIL $name: results.txt has no $wanted line, or an $other line"
+    failed=1
+  fi
+done
 # A case for a code page this run is not in is skipped, which fails nothing:
 # run_kit.sh gives both of its runs the same cases.
 run_kit other-code-page "$game" "case elsewhere code-page 874 line $(hex ' x') parameters $(hex "$prefix x")" 0 \

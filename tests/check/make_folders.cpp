@@ -21,7 +21,10 @@ bool MakeFolders(const std::wstring& folder, unsigned long* error) {
   for (std::size_t end = root; end < folder.size(); ++end) {
     // Two separators in a row name no folder between them.
     if (!SeparatorAt(folder, end) || SeparatorAt(folder, end - 1)) continue;
-    const std::wstring part = folder.substr(0, end);
+    // Windows strips the dots and spaces that end a path's last name, so
+    // "C:\kit " would make C:\kit; with its separator the name is kept.
+    const wchar_t last = folder[end - 1];
+    const std::wstring part = folder.substr(0, last == L' ' || last == L'.' ? end + 1 : end);
     // Asked first: where the kit may not write, making a folder that is
     // there can fail with another error than ERROR_ALREADY_EXISTS.
     const Found found = WhatIsAt(part);

@@ -30,6 +30,8 @@ void Machine() {
   standin::AddFolder(L"C:\\kit");
   standin::AddFolder(L"\\\\localhost\\D$\\kit");
   standin::AddFile(L"C:\\kit\\notes.txt");
+  // A volume without a letter; \\?\GLOBALROOT\Device itself is no folder.
+  standin::AddFolder(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3");
 }
 
 // The stand-in itself answers as Windows does, or the tests below prove
@@ -53,6 +55,12 @@ TEST(StandInFoldersTest, AServerNameAloneIsNoFolder) {
   EXPECT_FALSE(MakeOneFolder(L"C:\\kit\\a\\b", &error));
   EXPECT_EQ(error, 3u);
   EXPECT_TRUE(standin::FoldersMade().empty());
+  // Windows strips a last name's dots and spaces, unless a separator follows.
+  EXPECT_TRUE(MakeOneFolder(L"C:\\kit\\stray ", &error));
+  EXPECT_EQ(WhatIsAt(L"C:\\kit\\stray"), Found::kFolder);
+  EXPECT_TRUE(MakeOneFolder(L"C:\\kit\\kept. \\", &error));
+  EXPECT_EQ(WhatIsAt(L"C:\\kit\\kept"), Found::kNothing);
+  EXPECT_EQ(WhatIsAt(L"C:\\kit\\kept. \\"), Found::kFolder);
 }
 
 TEST(MakeFoldersTest, MadeAfterTheRootWhereverTheKitStands) {
@@ -72,6 +80,12 @@ TEST(MakeFoldersTest, MadeAfterTheRootWhereverTheKitStands) {
        {"\\\\?\\C:\\kit\\scratch-1", "\\\\?\\C:\\kit\\scratch-1\\game"}},
       {L"\\\\.\\C:\\kit\\game\\", {"\\\\.\\C:\\kit\\game"}},
       {L"\\\\?\\UNC\\localhost\\D$\\kit\\game\\", {"\\\\?\\UNC\\localhost\\D$\\kit\\game"}},
+      // The share after separators that Windows folds.
+      {L"\\\\localhost\\\\D$\\kit\\game\\", {"\\\\localhost\\\\D$\\kit\\game"}},
+      // Past the device, never \\?\GLOBALROOT\Device itself.
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit\\game\\",
+       {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit",
+        "\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit\\game"}},
       // Two separators in a row name no folder.
       {L"C:\\kit\\\\game\\", {"C:\\kit\\\\game"}},
       // There already: nothing to make.
@@ -87,6 +101,33 @@ TEST(MakeFoldersTest, MadeAfterTheRootWhereverTheKitStands) {
   }
 }
 
+// A name that ends in a space or a dot is made with its separator, which
+// keeps them; without it Windows would make another folder, with them cut.
+TEST(MakeFoldersTest, NamesEndingInASpaceOrADot) {
+  struct {
+    const wchar_t* folder;
+    std::vector<std::string> made;
+  } const cases[] = {
+      {L"C:\\new \\game\\", {"C:\\new \\", "C:\\new \\game"}},
+      {L"C:\\kit\\v1.\\game.\\", {"C:\\kit\\v1.\\", "C:\\kit\\v1.\\game.\\"}},
+      {L"C:\\kit\\a. .\\", {"C:\\kit\\a. .\\"}},
+      {L"\\\\localhost\\D$\\kit \\", {"\\\\localhost\\D$\\kit \\"}},
+      {L"\\\\?\\C:\\new \\game\\", {"\\\\?\\C:\\new \\", "\\\\?\\C:\\new \\game"}},
+  };
+  for (const auto& c : cases) {
+    Machine();
+    unsigned long error = 0;
+    EXPECT_TRUE(MakeFolders(c.folder, &error)) << Narrow(c.folder) << ": error " << error;
+    EXPECT_EQ(Narrow(standin::FoldersMade()), c.made) << Narrow(c.folder);
+  }
+  // No stray folder with the name cut.
+  Machine();
+  unsigned long error = 0;
+  EXPECT_TRUE(MakeFolders(L"C:\\new \\", &error));
+  EXPECT_EQ(WhatIsAt(L"C:\\new"), Found::kNothing);
+  EXPECT_EQ(WhatIsAt(L"C:\\new \\"), Found::kFolder);
+}
+
 // A root is never made, and a path without one is refused; what Windows
 // answered comes back.
 TEST(MakeFoldersTest, RefusedWithWindowsError) {
@@ -99,7 +140,8 @@ TEST(MakeFoldersTest, RefusedWithWindowsError) {
       {L"C:\\kit\\notes.txt\\game\\", 183},     // a file in the way
       // No root, or malformed.
       {L"\\\\localhost\\", 161},
-      {L"\\\\localhost\\\\kit\\", 161},
+      {L"\\\\?\\UNC\\localhost\\\\D$\\kit\\", 161},
+      {L"\\\\?\\GLOBALROOT\\Device\\", 161},
       {L"\\\\?\\UNC\\localhost\\", 161},
       {L"kit\\game\\", 161},
       {L"C:kit\\game\\", 161},

@@ -33,7 +33,11 @@ TEST(RootLengthTest, EachKindOfPath) {
       {L"//localhost/D$/kit/", L"//localhost/D$/"},
       {L"\\\\localhost", L""},
       {L"\\\\localhost\\", L""},
-      {L"\\\\localhost\\\\kit\\", L""},
+      // Windows folds separators in a row: the share is kit.
+      {L"\\\\localhost\\\\kit\\", L"\\\\localhost\\\\kit\\"},
+      {L"\\\\localhost\\\\\\kit\\game\\", L"\\\\localhost\\\\\\kit\\"},
+      {L"//localhost//kit/game/", L"//localhost//kit/"},
+      {L"\\\\localhost\\\\", L""},
       {L"\\\\\\D$\\kit\\", L""},
       {L"\\\\", L""},
       {L"\\\\?", L""},
@@ -55,6 +59,26 @@ TEST(RootLengthTest, EachKindOfPath) {
       {L"\\\\?\\UNC\\localhost", L""},
       {L"\\\\?\\UNC\\localhost\\", L""},
       {L"\\\\?\\UNC\\", L""},
+      // Folded through \\.\UNC\, which Windows normalises; not through \\?\UNC\.
+      {L"\\\\.\\UNC\\localhost\\\\kit\\game\\", L"\\\\.\\UNC\\localhost\\\\kit\\"},
+      {L"\\\\?\\UNC\\localhost\\\\kit\\game\\", L""},
+      // The object namespace: a device in an object directory, a volume
+      // without a letter or a shadow copy; through Mup a server and share.
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit\\",
+       L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\"},
+      {L"\\\\?\\globalroot\\device\\HarddiskVolumeShadowCopy1\\",
+       L"\\\\?\\globalroot\\device\\HarddiskVolumeShadowCopy1\\"},
+      {L"\\\\.\\GLOBALROOT\\Device\\HarddiskVolume3\\kit\\",
+       L"\\\\.\\GLOBALROOT\\Device\\HarddiskVolume3\\"},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3",
+       L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3"},
+      {L"\\\\?\\GLOBALROOT\\Device\\Mup\\localhost\\D$\\kit\\",
+       L"\\\\?\\GLOBALROOT\\Device\\Mup\\localhost\\D$\\"},
+      {L"\\\\?\\GLOBALROOT\\Device\\Mup\\localhost\\", L""},
+      {L"\\\\?\\GLOBALROOT\\Device\\", L""},
+      {L"\\\\?\\GLOBALROOT\\Device", L""},
+      {L"\\\\?\\GLOBALROOT\\", L""},
+      {L"\\\\?\\GLOBALROOT", L""},
       // A device whose name only begins with UNC.
       {L"\\\\?\\UNCLE\\kit\\", L"\\\\?\\UNCLE\\"},
   };
@@ -75,6 +99,9 @@ TEST(OnShareTest, SharesThroughAnyPrefix) {
       {L"//localhost/D$/kit/", true},
       {L"\\\\?\\UNC\\localhost\\D$\\kit\\", true},
       {L"\\\\.\\UNC\\localhost\\D$\\kit\\", true},
+      {L"\\\\localhost\\\\kit\\", true},
+      {L"\\\\?\\GLOBALROOT\\Device\\Mup\\localhost\\D$\\kit\\", true},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\kit\\", false},
       {L"C:\\kit\\", false},
       {L"\\\\?\\C:\\kit\\", false},
       {L"\\kit\\", false},
@@ -86,6 +113,30 @@ TEST(OnShareTest, SharesThroughAnyPrefix) {
   for (const auto& c : cases) {
     const std::wstring path = c.path;
     EXPECT_EQ(OnShare(path), c.onShare) << std::string(path.begin(), path.end());
+  }
+}
+
+TEST(VerbatimSpellingTest, BehindTheVerbatimPrefix) {
+  struct {
+    const wchar_t* path;
+    const wchar_t* spelt;  // empty: none
+  } const cases[] = {
+      {L"C:\\kit\\tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"K:\\tovaldrine.exe", L"\\\\?\\K:\\tovaldrine.exe"},
+      {L"C:/kit/tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"\\\\localhost\\D$\\kit\\tovaldrine.exe",
+       L"\\\\?\\UNC\\localhost\\D$\\kit\\tovaldrine.exe"},
+      {L"\\\\?\\C:\\kit\\tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"\\\\?\\UNC\\localhost\\D$\\t.exe", L"\\\\?\\UNC\\localhost\\D$\\t.exe"},
+      {L"\\\\.\\C:\\kit\\tovaldrine.exe", L"\\\\?\\C:\\kit\\tovaldrine.exe"},
+      {L"\\\\.\\UNC\\localhost\\D$\\t.exe", L"\\\\?\\UNC\\localhost\\D$\\t.exe"},
+      {L"\\kit\\tovaldrine.exe", L""},
+      {L"kit\\tovaldrine.exe", L""},
+      {L"\\\\localhost", L""},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = c.path, spelt = c.spelt;
+    EXPECT_EQ(VerbatimSpelling(path), spelt) << std::string(path.begin(), path.end());
   }
 }
 

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <utility>
 
 #include "tests/check/download_mark.h"
 #include "tests/check/files.h"
 #include "tests/check/make_folders.h"
+#include "tests/check/record.h"
 #include "tests/check/report.h"
-#include "tests/wine/hex.h"
 
 namespace {
 
@@ -22,38 +21,6 @@ constexpr DWORD kGameWaitMs = 10000;
 constexpr DWORD kNoGameWaitMs = 3000;
 constexpr DWORD kPollMs = 10;
 constexpr char kCaseVariable[] = "TOVALDRINE_TEST_CASE";
-constexpr wchar_t kRecordName[] = L"hl-received.txt";
-
-// A stand-in game's record, taken out of a folder; see stand_in_game.cpp.
-struct Record {
-  bool found = false;
-  std::string commandLine, commandLineWide, workingDirectory, show, tag;
-};
-
-Record TakeRecord(const std::wstring& folder) {
-  Record record;
-  const std::wstring path = folder + kRecordName;
-  const std::wstring taken = folder + L"hl-received.taken";
-  std::string content;
-  if (!MoveFileExW(path.c_str(), taken.c_str(), MOVEFILE_REPLACE_EXISTING) ||
-      !ReadFileBytes(taken, &content)) {
-    return record;
-  }
-  DeleteFileW(taken.c_str());
-  record.found = true;
-  std::istringstream lines(content);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t space = line.find(' ');
-    const std::string key = line.substr(0, space);
-    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-    if (key == "command-line") Unhex(value, &record.commandLine);
-    if (key == "command-line-wide") Unhex(value, &record.commandLineWide);
-    if (key == "working-directory") Unhex(value, &record.workingDirectory);
-    if (key == "show") record.show = value;
-    if (key == "case") Unhex(value, &record.tag);
-  }
-  return record;
-}
 
 // The game folder of a deep case: folders named `name`, one in another below
 // `base`, the last cut short, so that the folder is `length` characters long
@@ -178,8 +145,11 @@ Outcome RunCase(const Case& c, Kit* kit) {
   if (!MakeFolders(gameFolder, &error) || !CopyWithoutMark(kit->release, launcher) ||
       (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe"))) {
     if (error == 0) error = GetLastError();
+    // ERROR_BAD_PATHNAME from MakeFolders: a path whose root it cannot name.
+    const std::string why =
+        error == ERROR_BAD_PATHNAME ? ": the path has no root, or a malformed one" : "";
     outcome.problems.push_back("the kit could not make the game folder " + Shown(Utf8(launcher)) +
-                               " (error " + std::to_string(error) + ")");
+                               " (error " + std::to_string(error) + why + ")");
     return outcome;
   }
 

@@ -7,52 +7,32 @@
 #include <wintrust.h>
 // clang-format on
 
-#include <cstdio>
-
+#include "tests/check/signature_words.h"
 #include "tests/wine/wide.h"
 
 namespace {
 
-std::string Hex(LONG code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
-  return text;
-}
-
-// The reasons a team is likely to meet, in words; any other by its code.
-std::string Why(LONG code) {
-  switch (static_cast<DWORD>(code)) {
-    case static_cast<DWORD>(CERT_E_UNTRUSTEDROOT):
-      return "its root certificate is not trusted on this machine";
-    case static_cast<DWORD>(CERT_E_CHAINING):
-      return "its certificate chain cannot be built to a trusted root";
-    case static_cast<DWORD>(CERT_E_EXPIRED):
-      return "its certificate has expired and the signature has no timestamp";
-    case static_cast<DWORD>(CERT_E_WRONG_USAGE):
-      return "its certificate is not for code signing";
-    case static_cast<DWORD>(TRUST_E_BAD_DIGEST):
-      return "the file was changed after it was signed";
-    case static_cast<DWORD>(TRUST_E_EXPLICIT_DISTRUST):
-      return "its certificate is marked as not trusted";
-    case static_cast<DWORD>(CERT_E_REVOKED):
-      return "its certificate was revoked";
-    default:
-      return "WinVerifyTrust's answer";
-  }
-}
-
 // The signer's display name, from the state WinVerifyTrust leaves open.
 std::string Signer(HANDLE state) {
-  CRYPT_PROVIDER_DATA* data = WTHelperProvDataFromStateData(state);
+  CRYPT_PROVIDER_DATA* data = state ? WTHelperProvDataFromStateData(state) : nullptr;
   CRYPT_PROVIDER_SGNR* signer = data ? WTHelperGetProvSignerFromChain(data, 0, FALSE, 0) : nullptr;
   if (!signer || signer->csCertChain == 0 || !signer->pasCertChain ||
       !signer->pasCertChain[0].pCert) {
-    return "an unknown signer";
+    return "";
   }
   PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
   wchar_t name[256] = L"";
   CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
   return name[0] ? "\"" + Utf8(name) + "\"" : "an unnamed signer";
+}
+
+// 0 when the file opens for reading, else Windows' reason.
+unsigned long ReadError(const std::wstring& file) {
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(handle);
+  return 0;
 }
 
 }  // namespace
@@ -72,24 +52,12 @@ std::string SignatureReport(const std::wstring& file) {
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
 
-  std::string report;
-  switch (static_cast<DWORD>(result)) {
-    case ERROR_SUCCESS:
-      report = "signed by " + Signer(trust.hWVTStateData) + ", trusted by this Windows";
-      break;
-    case static_cast<DWORD>(TRUST_E_NOSIGNATURE):
-      report = "unsigned";
-      break;
-    case static_cast<DWORD>(TRUST_E_SUBJECT_FORM_UNKNOWN):
-    case static_cast<DWORD>(TRUST_E_PROVIDER_UNKNOWN):
-    case static_cast<DWORD>(TRUST_E_ACTION_UNKNOWN):
-      report = "not checked: Windows cannot read a signature in this file (" + Hex(result) + ")";
-      break;
-    default:
-      report = "signed by " + Signer(trust.hWVTStateData) + ", not trusted here: " + Why(result) +
-               " (" + Hex(result) + ")";
-      break;
-  }
+  TrustAnswer answer;
+  answer.lastError = GetLastError();
+  answer.result = static_cast<DWORD>(result);
+  if (result != ERROR_SUCCESS) answer.readError = ReadError(file);
+  answer.signer = Signer(trust.hWVTStateData);
+  const std::string report = SignatureWords(answer);
   trust.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
   return report;

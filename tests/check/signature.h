@@ -5,7 +5,8 @@
 
 #include <string>
 
-// "unsigned"; or "signed by NAME, trusted by this Windows"; or "signed by
-// NAME, not trusted here: WHY (0xCODE)"; or "not checked: WHY (0xCODE)".
+// The words of signature_words.h: "unsigned"; "signed by NAME, trusted by
+// this Windows"; "signed by NAME, not trusted here: WHY (0xCODE)"; "a
+// signature that is not valid: WHY (...)"; or "not checked: WHY".
 // Revocation is not checked, so that the report needs no network.
 std::string SignatureReport(const std::wstring& file);

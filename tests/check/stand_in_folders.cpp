@@ -20,6 +20,12 @@ std::vector<std::wstring> made;
 // and no separator at the end. "\\server" and "\\server\share" keep their own shapes.
 std::wstring Key(const std::wstring& path) {
   std::wstring key = path;
+  // Windows strips what ends the last name, "." and ".." aside.
+  const std::size_t name = key.find_last_of(L"\\/") + 1;
+  if (key.compare(0, 4, L"\\\\?\\") != 0 &&
+      key.find_first_not_of(L'.', name) != std::wstring::npos) {
+    while (key.size() > name && (key.back() == L' ' || key.back() == L'.')) key.pop_back();
+  }
   for (wchar_t& c : key) {
     if (c == L'/') c = L'\\';
     if (c >= L'A' && c <= L'Z') c = c - L'A' + L'a';

@@ -3,7 +3,8 @@
 // no folder, and no folder can be made there; a share is there or it is not,
 // and is never made; a folder is made only in one that is there. Paths
 // through \\?\, \\.\, \\?\UNC\ and \\.\UNC\ reach the same folders, whatever
-// the case of their letters.
+// the case of their letters. Outside \\?\, the dots and spaces that end a
+// path's last name are stripped, unless a separator follows it.
 #pragma once
 
 #include <string>

@@ -40,9 +40,13 @@ std::string Listed(const std::string& what, const std::vector<std::string>& line
 
 std::string Summary(const std::vector<std::string>& lines) {
   if (lines.empty()) return "### Check kit: no results\n";
-  std::vector<std::string> head, reasons, failures, notes;
+  std::vector<std::string> head, reasons, failures, notes, questions, figures;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (StartsWith(lines[i], "likely reason:")) {
+    if (StartsWith(lines[i], "question ")) {
+      questions.push_back(lines[i]);
+    } else if (StartsWith(lines[i], "figure ")) {
+      figures.push_back(lines[i]);
+    } else if (StartsWith(lines[i], "likely reason:")) {
       reasons.push_back(lines[i]);
     } else if (StartsWith(lines[i], "FAIL")) {
       failures.push_back(lines[i]);
@@ -54,6 +58,10 @@ std::string Summary(const std::vector<std::string>& lines) {
   }
   // The reason comes before the failures it explains, which may be cut.
   const std::string reason = reasons.empty() ? "" : "\nLikely reason:\n\n" + Fenced(reasons);
+  // Apart from the cases: answers that are no pass or fail.
+  const std::string asked =
+      (questions.empty() ? "" : "\nQuestions for Windows, not checks:\n\n" + Fenced(questions)) +
+      (figures.empty() ? "" : "\nFigures, not checks:\n\n" + Fenced(figures));
   return "### Check kit: " + lines.back() + "\n\n" + Fenced(head) + reason +
-         Listed("Failed", failures) + Listed("Notes", notes);
+         Listed("Failed", failures) + asked + Listed("Notes", notes);
 }

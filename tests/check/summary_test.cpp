@@ -92,6 +92,51 @@ TEST(SummaryTest, LikelyReasonBeforeTheFailures) {
       << summary;
 }
 
+// The \\?\ question and the start-up figure are no pass or fail: each in a
+// block of its own after the failures, never among them or in the head.
+TEST(SummaryTest, QuestionsAndFiguresApartFromTheCases) {
+  const std::vector<std::string> lines = {
+      "tovaldrine check kit 0123",
+      "FAIL map: exit code 2, expected 0",
+      "question \\\\?\\ start: started as \"\\\\\\\\?\\\\C:\\\\k\\\\tovaldrine.exe\": exit code 3; "
+      "no game came",
+      "figure start-up: the release to the game's start: median 40.0 ms",
+      "note: map: something",
+      "0 passed, 1 failed, 0 skipped",
+  };
+  EXPECT_EQ(Summary(lines),
+            "### Check kit: 0 passed, 1 failed, 0 skipped\n"
+            "\n"
+            "```text\n"
+            "tovaldrine check kit 0123\n"
+            "```\n"
+            "\n"
+            "Failed (1):\n"
+            "\n"
+            "```text\n"
+            "FAIL map: exit code 2, expected 0\n"
+            "```\n"
+            "\n"
+            "Questions for Windows, not checks:\n"
+            "\n"
+            "```text\n"
+            "question \\\\?\\ start: started as \"\\\\\\\\?\\\\C:\\\\k\\\\tovaldrine.exe\": exit "
+            "code 3; no game came\n"
+            "```\n"
+            "\n"
+            "Figures, not checks:\n"
+            "\n"
+            "```text\n"
+            "figure start-up: the release to the game's start: median 40.0 ms\n"
+            "```\n"
+            "\n"
+            "Notes (1):\n"
+            "\n"
+            "```text\n"
+            "note: map: something\n"
+            "```\n");
+}
+
 TEST(SummaryTest, LongListsCutToFifty) {
   std::vector<std::string> lines = {"version x"};
   for (int i = 0; i < 60; ++i) lines.push_back("FAIL case-" + std::to_string(i) + ": wrong");

@@ -7,7 +7,15 @@
 //   - every upload-artifact step sets overwrite: true: a re-run is the same
 //     run, and its upload of an artifact of the same name fails without it;
 //   - the workflow's own permissions grant no write: a job that needs one
-//     asks for it.
+//     asks for it;
+//   - pushes and pull requests both run it only when pushes are limited to
+//     some branches: otherwise a push to a branch with an open pull request
+//     runs everything twice;
+//   - pushes limited to branches only never run it for a tag, which a job
+//     that tests refs/tags/ waits for in vain: the filter names tags too;
+//   - a concurrency group is per branch or pull request (it names
+//     github.ref), and what cancels a superseded run spares a tag's run (an
+//     expression on refs/tags/), so that a release is never cancelled.
 // Needs the yaml package (tools/install-actionlint.sh installs it).
 const YAML = require("yaml");
 
@@ -46,6 +54,34 @@ function check(text, file) {
       if (/write/.test(String(value.value))) {
         report(value, `the workflow's permissions grant "${value.value}" to every job: grant it in the job that needs it`);
       }
+    }
+  }
+
+  // YAML reads the key "on" as a string; a workflow may also list events.
+  const on = get(root, "on");
+  const events = YAML.isMap(on) ? on.items.map((pair) => String(pair.key.value ?? pair.key))
+    : scalars(on).map((event) => String(event.value));
+  const push = get(on, "push");
+  const pushFilter = (key) => YAML.isMap(push) && push.has(key);
+  const byBranch = pushFilter("branches") || pushFilter("branches-ignore");
+  const byTag = pushFilter("tags") || pushFilter("tags-ignore");
+  if (events.includes("push") && events.includes("pull_request") && !byBranch) {
+    report(on, "push runs on every branch beside pull_request: a push to a branch with an open pull request runs the workflow twice; limit push to branches: [main] (and tags)");
+  }
+  if (byBranch && !byTag && text.includes("refs/tags/")) {
+    report(push, "push is limited to branches and names no tags, so no tag runs the workflow, and a job that tests refs/tags/ never runs: add tags:");
+  }
+  const concurrency = get(root, "concurrency");
+  if (concurrency !== undefined) {
+    const group = YAML.isMap(concurrency) ? get(concurrency, "group") : concurrency;
+    if (!YAML.isScalar(group) || !/github\.(ref|head_ref)\b/.test(String(group.value))) {
+      report(group || concurrency, "the concurrency group names no github.ref: one group for every branch, pull request and tag, where each run cancels or holds another's");
+    }
+    const cancel = get(concurrency, "cancel-in-progress");
+    const spared = YAML.isScalar(cancel) && (cancel.value === false || String(cancel.value) === "false" ||
+      (String(cancel.value).includes("${{") && String(cancel.value).includes("refs/tags/")));
+    if (cancel !== undefined && !spared) {
+      report(cancel, "cancel-in-progress cancels a tag's run too: spare tags with an expression on refs/tags/, such as ${{ !startsWith(github.ref, 'refs/tags/') }}");
     }
   }
 

@@ -66,7 +66,7 @@ cp tests/check/run_kit.sh tests/check/kit_run.sh "$host_tests" "$share/"
 {
   echo 'wine=/usr/lib/wine/wine'
   # Case names are letters, digits and dashes: no quoting needed.
-  echo "sh /share/run_kit.sh \"\$wine\" /share/kit /tmp/work /share/out --random $random_lines ${cases[*]}"
+  echo "sh /share/run_kit.sh \"\$wine\" /share/kit /tmp/work /share/out --random $random_lines --starts 3 ${cases[*]}"
   [ ${#cases[@]} = 0 ] && cat <<'JOB'
 cp /share/host_tests.exe /tmp/
 for run in 1252:C.UTF-8 932:ja_JP.UTF-8; do

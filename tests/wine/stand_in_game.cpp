@@ -6,6 +6,8 @@
 //   working-directory HEX   its working directory, in UTF-8
 //   show N|none             the show command its starter gave
 //   case HEX                the check's tag for the case, if any
+//   started N               the performance counter when it began, for the
+//                           check kit's start-up figure
 //
 // The wide forms hold folder names that the ANSI code page cannot spell. The
 // record is written under another name and renamed, so whoever waits for it
@@ -46,11 +48,15 @@ std::string CaseTag() {
 }  // namespace
 
 int main() {
+  // First, so that the figure counts no work of the game's own.
+  LARGE_INTEGER began;
+  QueryPerformanceCounter(&began);
   std::string record = "command-line " + Hex(GetCommandLineA()) + "\n";
   record += "command-line-wide " + Hex(Utf8(GetCommandLineW())) + "\n";
   record += "working-directory " + Hex(Utf8(WorkingDirectory())) + "\n";
   record += "show " + ShowState() + "\n";
   if (!CaseTag().empty()) record += "case " + Hex(CaseTag()) + "\n";
+  record += "started " + std::to_string(began.QuadPart) + "\n";
   const std::wstring folder = FolderOf(OwnPath());
   const std::wstring partial = folder + L"hl-received.tmp";
   const std::wstring done = folder + L"hl-received.txt";

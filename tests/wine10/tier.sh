@@ -19,7 +19,9 @@ top=$(cd "$here/../.." && pwd)
 # The x86-64 twin's kit, as tools/build-release.sh leaves it.
 kit=${TOVALDRINE_X64_KIT:-$top/build/release-x64/check-kit}
 
-check_args=()
+# Three starts of each for the start-up figure: Wine's is no Windows figure,
+# and the runs prove only that it is taken.
+check_args=(--starts 3)
 random=()
 while [ $# -gt 0 ]; do
   case $1 in
