@@ -3,12 +3,15 @@
 // release (tovaldrine.exe), the stand-in game (hl.exe), the cases (cases.txt,
 // see cases.h) and the checksums of them all (SHA256SUMS).
 //
-//   check.exe [--case NAME]... [--random N] [--expect-mark]
+//   check.exe [--case NAME]... [--random N] [--expect-mark] [--code-page N]
 //
 // --case runs only the cases named; --random N only the first N cases of the
 // random trial in each code page, for a slow machine; --expect-mark fails the
 // run when none of the kit's files carries the download mark, for a kit
-// marked on purpose, as Explorer marks what it unzips from a download.
+// marked on purpose, as Explorer marks what it unzips from a download;
+// --code-page N says the run is meant for ANSI code page N, which
+// check.exe.manifest beside it asks Windows for (code_page.h): where Windows
+// gave another, every case is skipped and results.txt says why.
 //
 // It first checks every file against SHA256SUMS and runs nothing if one
 // differs. Then it runs the cases one by one (run_case.h), each from a folder
@@ -40,6 +43,7 @@
 
 #include "tests/check/cases.h"
 #include "tests/check/checksums.h"
+#include "tests/check/code_page.h"
 #include "tests/check/download_mark.h"
 #include "tests/check/files.h"
 #include "tests/check/path_root.h"
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
   std::set<std::string> only;
   long randomLimit = -1;  // -1: all of the random trial
   bool expectMark = false;
+  long askedCodePage = 0;  // 0: whatever Windows gives
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     char* end = nullptr;
@@ -133,7 +138,13 @@ int main(int argc, char** argv) {
       randomLimit = std::strtol(argv[++i], &end, 10);
       if (randomLimit >= 0 && *end == '\0') continue;
     }
-    std::fprintf(stderr, "usage: check.exe [--case NAME]... [--random N] [--expect-mark]\n");
+    if (option == "--code-page" && i + 1 < argc) {
+      askedCodePage = std::strtol(argv[++i], &end, 10);
+      if (askedCodePage > 0 && askedCodePage <= 65535 && *end == '\0') continue;
+    }
+    std::fprintf(stderr,
+                 "usage: check.exe [--case NAME]... [--random N] [--expect-mark] "
+                 "[--code-page N]\n");
     return 2;
   }
   const std::wstring kitFolder = FolderOf(OwnPath());
@@ -149,6 +160,12 @@ int main(int argc, char** argv) {
   report.Line("windows " + WindowsVersion());
   const UINT codePage = GetACP();
   report.Line("ansi code page " + std::to_string(codePage));
+  std::string manifest;
+  if (ReadFileBytes(kitFolder + L"check.exe.manifest", &manifest)) {
+    kit.manifest = kitFolder + L"check.exe.manifest";
+    report.Line("code page manifest asks for " + Shown(ActiveCodePage(manifest)) +
+                "; copied beside each release and game");
+  }
   report.Line("release signature " + SignatureReport(kit.release));
   report.Line("kit folder " + Shown(Utf8(kitFolder)));
   int passed = 0, failed = 0, skipped = 0;
@@ -182,6 +199,15 @@ int main(int argc, char** argv) {
     report.Line("FAIL cases.txt: " + error);
     ++failed;
     return finish(2);
+  }
+  const std::string notGiven =
+      askedCodePage ? CodePageNotGiven(static_cast<unsigned>(askedCodePage), codePage,
+                                       kit.manifest.empty() ? "" : ActiveCodePage(manifest))
+                    : "";
+  if (!notGiven.empty() && !cases.empty()) {
+    report.Line(notGiven);
+    skipped = static_cast<int>(cases.size());
+    return finish(0);
   }
   if (!MakeScratch(kitFolder, &kit)) {
     report.Line("FAIL the scratch folder " + Shown(Utf8(kit.scratch)) + " cannot be made (error " +

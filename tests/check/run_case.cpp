@@ -27,7 +27,7 @@ constexpr wchar_t kRecordName[] = L"hl-received.txt";
 // A stand-in game's record, taken out of a folder; see stand_in_game.cpp.
 struct Record {
   bool found = false;
-  std::string commandLine, commandLineWide, workingDirectory, show, tag;
+  std::string commandLine, commandLineWide, workingDirectory, show, tag, codePage;
 };
 
 Record TakeRecord(const std::wstring& folder) {
@@ -50,6 +50,7 @@ Record TakeRecord(const std::wstring& folder) {
     if (key == "command-line-wide") Unhex(value, &record.commandLineWide);
     if (key == "working-directory") Unhex(value, &record.workingDirectory);
     if (key == "show") record.show = value;
+    if (key == "code-page") record.codePage = value;
     if (key == "case") Unhex(value, &record.tag);
   }
   return record;
@@ -175,8 +176,12 @@ Outcome RunCase(const Case& c, Kit* kit) {
   }
   const std::wstring launcher = gameFolder + launcherName;
   unsigned long error = 0;
+  const bool manifest = !kit->manifest.empty();
   if (!MakeFolders(gameFolder, &error) || !CopyWithoutMark(kit->release, launcher) ||
-      (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe"))) {
+      (manifest && !CopyWithoutMark(kit->manifest, launcher + L".manifest")) ||
+      (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe")) ||
+      (c.withGame && manifest &&
+       !CopyWithoutMark(kit->manifest, gameFolder + L"hl.exe.manifest"))) {
     if (error == 0) error = GetLastError();
     outcome.problems.push_back("the kit could not make the game folder " + Shown(Utf8(launcher)) +
                                " (error " + std::to_string(error) + ")");
@@ -263,6 +268,12 @@ Outcome RunCase(const Case& c, Kit* kit) {
         !SamePath(WideFromUtf8(record.workingDirectory), WideFromUtf8(expectedFolder))) {
       outcome.problems.push_back("the game's working directory: " +
                                  Difference(expectedFolder, record.workingDirectory));
+    }
+    // Bytes round-trip only when the game reads the code page the kit wrote
+    // them in.
+    if (record.codePage != std::to_string(GetACP())) {
+      outcome.problems.push_back("the game's code page: expected " + std::to_string(GetACP()) +
+                                 " as the kit's, came " + record.codePage);
     }
     if (record.show != "1") {
       outcome.problems.push_back("the game's show command: expected 1 (SW_SHOWNORMAL), came " +
