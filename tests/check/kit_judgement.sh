@@ -107,7 +107,7 @@ options="--case nameless" run_kit no-such-case "$game" "$(case_line whole ' x' "
   "FAIL no case of that name" \
   "0 passed, 1 failed, 0 skipped"
 # A case for a code page this run is not in is skipped, which fails nothing:
-# run_kit.sh gives both of its runs the same cases.
+# kit_runs.sh gives every run the same cases.
 run_kit other-code-page "$game" "case elsewhere code-page 874 line $(hex ' x') parameters $(hex "$prefix x")" 0 \
   "0 passed, 0 failed, 1 skipped"
 # Bad arguments: it stops before results.txt.
