@@ -7,15 +7,16 @@
 #   kit_runs.sh WINE KIT WORK OUT RUNS PREFIXES [CHECK-ARGS...]
 #
 # RUNS holds one run a line, its fields separated by tabs:
-#   NAME LANE LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM
+#   NAME LANE LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM CASES
 # LOCALE is Wine's LC_ALL; MANIFEST "yes" puts the kit's
 # code-pages/CODE-PAGE.manifest beside check.exe as check.exe.manifest.
 # PLACE says how the kit is started: "folder", by its own path in
 # WORK/NAME/FOLDER; "drive", as L:\check.exe, FOLDER being the drive letter L,
 # a fresh folder the prefix's dosdevices/l: names; "network", as
 # \\srv\share\FOLDER\check.exe, through the prefix's dosdevices/unc/srv.
-# RANDOM: --random's N for the run, or "-" for the whole trial. The runs of a
-# lane run one after another, the lanes side by side.
+# RANDOM: --random's N for the run, or "-" for the whole trial; CASES: the
+# names of the only cases it runs, separated by commas, or "-" for all. The
+# runs of a lane run one after another, the lanes side by side.
 # PREFIXES: "run", a fresh Wine prefix for each run; "lane", one for each
 # lane; "given", the caller's WINEPREFIX (the guest's own).
 # For each run, OUT gets NAME.out (what check.exe printed), NAME.status (its
@@ -45,10 +46,10 @@ stop_prefix() {
   "$wineserver" -w </dev/null 2>/dev/null
 }
 
-# run NAME LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM [CHECK-ARGS...]
+# run NAME LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM CASES [CHECK-ARGS...]
 run() {
-  name=$1 locale=$2 page=$3 manifest=$4 place=$5 folder=$6 random=$7
-  shift 7
+  name=$1 locale=$2 page=$3 manifest=$4 place=$5 folder=$6 random=$7 only=$8
+  shift 8
   base=$work/$name
   rm -rf "$base"
   mkdir -p "$base"
@@ -74,6 +75,12 @@ run() {
   cp -r "$kit"/* "$dir/"
   [ "$manifest" = yes ] && cp "$kit/code-pages/$page.manifest" "$dir/check.exe.manifest"
   [ "$random" = - ] || set -- --random "$random" "$@"
+  if [ "$only" != - ]; then
+    # Case names are letters, digits and dashes: split on the commas alone.
+    for each in $(echo "$only" | tr ',' ' '); do
+      set -- --case "$each" "$@"
+    done
+  fi
   started=$(date +%s)
   LC_ALL=$locale timeout 1200 "$wine" "$program" --code-page "$page" "$@" </dev/null >"$out/$name.out" 2>&1
   echo $? >"$out/$name.status"
@@ -88,10 +95,10 @@ lane() {
   this_lane=$1
   shift
   [ "$prefixes" = lane ] && fresh_prefix "$work/prefix-$this_lane"
-  while IFS=$tab read -r name its_lane locale page manifest place folder random; do
+  while IFS=$tab read -r name its_lane locale page manifest place folder random only; do
     [ "$its_lane" = "$this_lane" ] || continue
     [ "$prefixes" = run ] && fresh_prefix "$work/prefix-$name"
-    run "$name" "$locale" "$page" "$manifest" "$place" "$folder" "$random" "$@"
+    run "$name" "$locale" "$page" "$manifest" "$place" "$folder" "$random" "$only" "$@"
     [ "$prefixes" = run ] && stop_prefix && rm -rf "$WINEPREFIX"
   done <"$runs"
   [ "$prefixes" = lane ] && stop_prefix && rm -rf "$WINEPREFIX"

@@ -9,7 +9,8 @@ lines its results.txt must show. A new code page or place is one row here.
     runs.py MACHINE [--random N] > RUNS
 
 writes the machine's runs for kit_runs.sh, one a line; --random N caps each
-run's share of the random trial. judge.py judges what they leave.
+run's share of the random trial. judge.py judges what they leave. A run may
+be held to a few cases by name, which --case on the command line adds to.
 """
 
 import argparse
@@ -24,7 +25,7 @@ MACHINES = ("wine8", "wine10", "guest")
 
 class Run:
     def __init__(self, machine, name, lane, code_page, place, folder, locale="C.UTF-8",
-                 manifest=False, random=None):
+                 manifest=False, random=None, cases=()):
         self.machine = machine
         self.name = name
         self.lane = lane
@@ -34,6 +35,7 @@ class Run:
         self.locale = locale
         self.manifest = manifest
         self.random = random  # None: the whole trial
+        self.cases = cases  # only these, when any
 
     def line(self, random_cap):
         random = self.random
@@ -41,7 +43,7 @@ class Run:
             random = random_cap if random is None else min(random, random_cap)
         fields = [self.name, self.lane, self.locale, str(self.code_page),
                   "yes" if self.manifest else "no", self.place, self.folder,
-                  "-" if random is None else str(random)]
+                  "-" if random is None else str(random), ",".join(self.cases) or "-"]
         return "\t".join(fields)
 
     def kit_folder(self):
@@ -79,11 +81,13 @@ def table():
     # A third lane, beside those two, which take the longest: once from the
     # root of a drive letter, and every code page by the manifest, from a
     # folder named in its script: the table, its own cases and a share of its
-    # random trial (1252 and 932 run theirs whole above).
+    # random trial. 1252 and 932 run all that above, so here only their own
+    # cases, to show that the manifest gives them too.
     runs.append(Run("wine8", "root", "c", 1252, "drive", "x", random=20))
     for page in CODE_PAGES:
-        runs.append(Run("wine8", f"manifest-cp{page.number}", "c", page.number, "folder",
-                        page.folder, manifest=True, random=5 if page.number in (1252, 932) else 10))
+        own = (f"cp{page.number}-own-characters", f"cp{page.number}-unquoted-path")
+        runs.append(Run("wine8", f"manifest-cp{page.number}", "c", page.number, "folder", page.folder,
+                        manifest=True, random=10, cases=own if page.number in (1252, 932) else ()))
     # Wine 10, in its root: a folder, a drive's root and a network folder
     # named in letters the code page cannot spell, and an ampersand.
     for page, locale, folder, network in [(1252, "C.UTF-8", "Check Kit", "Игры 游戏 & Co"),
