@@ -62,8 +62,9 @@ class Run:
         if self.machine == "guest":
             # 32-bit Wine on an x86-64 machine runs the kit as 64-bit Windows does.
             machine += ", the kit runs as x86 under WoW64"
+        # The code page judge.py checks itself, with the likely reason.
         head = [("version", re.escape(version) + "$"), ("windows", machine),
-                ("ansi code page", f"{self.code_page}$"), ("kit folder", self.kit_folder())]
+                ("kit folder", self.kit_folder())]
         if self.manifest:
             head.append(("code page manifest", "asks for "))
         if signature:
