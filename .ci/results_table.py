@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""The Windows jobs' results as one Markdown table, runner by folder, for the
-run's summary page. Reads the folder into which the workflow downloaded every
-artifact results-<runner>-<folder>-<kit>, each holding the results.txt of one
-run of the check kit, and prints the table, then the failures.
+"""The Windows jobs' results as Markdown tables, for the run's summary page:
+runner by folder, then runner by code page. Reads the folder into which the
+workflow downloaded every artifact results-<runner>-<folder>-<kit>, each
+holding the results.txt of one run of the check kit, and
+results-<runner>-codepages, holding one folder a code page with the
+results.txt of the kit run in it; prints the tables, then the failures.
 
     results_table.py FOLDER
 
 A kit other than "plain" (the kit as built) gets a column of its own, and its
 telling line under the table: the signed kit's signature, the downloaded
-kit's mark.
+kit's mark. A code page that Windows did not give reads "skipped", with the
+code page it gave.
 """
 
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "check"))
+import results  # noqa: E402  (tests/check/results.py, the one reader of results.txt)
 
 # The folders in the order the workflow lists them; any other comes after.
 FOLDERS = ["local", "subst", "network"]
@@ -21,26 +27,30 @@ FOLDERS = ["local", "subst", "network"]
 TELLING = {"signed": "release signature ", "downloaded": "download mark "}
 # Failures shown per job; results.txt holds them all.
 MOST_FAILURES = 10
-COUNTS = re.compile(r"^(\d+) passed, (\d+) failed, (\d+) skipped$")
+CODE_PAGES_SUFFIX = "-codepages"
 
 
 class Job:
-    def __init__(self, runner, folder, kit, lines):
-        self.runner, self.folder, self.kit, self.lines = runner, folder, kit, lines
+    def __init__(self, runner, folder, kit, found):
+        self.runner, self.folder, self.kit, self.found = runner, folder, kit, found
+        self.lines = found.lines if found else None
 
     def line(self, prefix):
-        return next((line[len(prefix):] for line in self.lines or [] if line.startswith(prefix)), None)
+        key = prefix.strip()
+        return self.found.head.get(key) if self.found else None
 
     def failures(self):
-        return [line for line in self.lines if line.startswith("FAIL")]
+        return self.found.failures if self.found else []
 
     def cell(self):
-        if self.lines is None:
+        if self.found is None:
             return "❌ no results.txt"
-        counts = COUNTS.match(self.lines[-1]) if self.lines else None
-        if not counts:
+        if self.found.counts is None:
             return "❌ results.txt has no counts (the kit did not finish)"
-        return ("✅ " if counts.group(2) == "0" else "❌ ") + self.lines[-1]
+        # Skipped is never passed: the code page was not the one asked for.
+        if self.found.given() is not None:
+            return f"⏭️ skipped: Windows gave {self.found.given()}"
+        return ("✅ " if self.found.counts[1] == 0 else "❌ ") + self.lines[-1]
 
     def column(self):
         return self.folder if self.kit == "plain" else f"{self.folder}, {self.kit}"
@@ -50,14 +60,26 @@ def read_jobs(folder):
     jobs = []
     names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
     for name in names:
-        parts = name[len("results-"):].rsplit("-", 2) if name.startswith("results-") else []
+        if not name.startswith("results-") or name.endswith(CODE_PAGES_SUFFIX):
+            continue
+        parts = name[len("results-"):].rsplit("-", 2)
         if len(parts) != 3:
             continue
-        path = os.path.join(folder, name, "results.txt")
-        lines = None
-        if os.path.exists(path):
-            lines = open(path, "rb").read().decode("utf-8", "replace").splitlines()
-        jobs.append(Job(*parts, lines))
+        jobs.append(Job(*parts, results.read(os.path.join(folder, name, "results.txt"))))
+    return jobs
+
+
+def read_code_pages(folder):
+    """The code-page runs: a Job each, its folder the code page."""
+    jobs = []
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    for name in names:
+        if not (name.startswith("results-") and name.endswith(CODE_PAGES_SUFFIX)):
+            continue
+        runner = name[len("results-"):-len(CODE_PAGES_SUFFIX)]
+        pages = os.path.join(folder, name)
+        for page in sorted(os.listdir(pages), key=lambda page: (not page.isdigit(), int(page) if page.isdigit() else 0, page)):
+            jobs.append(Job(runner, page, "plain", results.read(os.path.join(pages, page, "results.txt"))))
     return jobs
 
 
@@ -105,7 +127,7 @@ def table(jobs):
             out.append(f"- {cell(job.runner)}, {cell(job.column())}: {cell(said)}")
 
     for job in sorted(jobs, key=lambda job: (job.runner, column_order(job))):
-        failures = job.failures() if job.lines else []
+        failures = job.failures()
         if not failures:
             continue
         out += ["", f"### {job.runner}, {job.column()}: {len(failures)} failed", ""]
@@ -115,10 +137,42 @@ def table(jobs):
     return out
 
 
+def code_page_table(jobs):
+    """Runner by code page: each code page asked for by the kit's manifest."""
+    if not jobs:
+        return []
+    pages = []
+    for job in jobs:
+        if job.folder not in pages:
+            pages.append(job.folder)
+    runners = sorted({job.runner for job in jobs})
+    by_page = {(job.runner, job.folder): job for job in jobs}
+    out = ["", "## The check kit in each code page", "",
+           "Each asked for by a manifest beside the kit, the release and the game, in a fresh folder.", ""]
+    out.append("| runner | " + " | ".join(cell(page) for page in pages) + " |")
+    out.append("|---" * (len(pages) + 1) + "|")
+    for runner in runners:
+        cells = [by_page[(runner, page)].cell() if (runner, page) in by_page else "" for page in pages]
+        out.append(f"| {cell(runner)} | " + " | ".join(cell(c) for c in cells) + " |")
+    skipped = [job for job in jobs if job.found and job.found.not_given]
+    if skipped:
+        out.append("")
+        for job in skipped:
+            out.append(f"- {cell(job.runner)}, {cell(job.folder)}: {cell(job.found.not_given)}")
+    for job in jobs:
+        failures = job.failures()
+        if failures:
+            out += ["", f"### {job.runner}, code page {job.folder}: {len(failures)} failed", ""]
+            out += fenced(failures[:MOST_FAILURES])
+            if len(failures) > MOST_FAILURES:
+                out += ["", f"The first {MOST_FAILURES} only; the job's results.txt holds them all."]
+    return out
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: results_table.py FOLDER")
-    print("\n".join(table(read_jobs(sys.argv[1]))))
+    print("\n".join(table(read_jobs(sys.argv[1])) + code_page_table(read_code_pages(sys.argv[1]))))
     return 0
 
 

@@ -1,10 +1,12 @@
 // libFuzzer target over the tokeniser, the parameter assembly and the launcher
 // directory, against the stand-in Windows layer. One input feeds every check:
 //
-//   byte 0, lowest bit    the code page: 0 single-byte, 1 code page 932
+//   byte 0, lowest bit    the code page's kind: 0 one byte a step, 1 double-byte
 //   byte 0, next two bits what the shell answers: started, 2, 0 or 5
 //   byte 0, next two bits the folder change: done, done, failed with 5 or
 //                         failed with no reason (0)
+//   byte 0, next two bits which of the kind: single-byte, UTF-8, single-byte,
+//                         UTF-8; or 932, 936, 949, 950
 //   the rest, to a NUL    the command line
 //   the rest, whole       the ANSI module path (a path cut by Windows can hold a NUL)
 //   the rest, in pairs    the launcher's path in UTF-16, little-endian, to a NUL unit
@@ -234,7 +236,12 @@ void CheckLaunch(const std::string& line, const std::u16string& path,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const CodePage codePage = (data[0] & 1) ? CodePage::Cp932 : CodePage::SingleByte;
+  const CodePage oneByte[] = {CodePage::SingleByte, CodePage::Utf8, CodePage::SingleByte,
+                              CodePage::Utf8};
+  const CodePage doubleByte[] = {CodePage::Cp932, CodePage::Cp936, CodePage::Cp949,
+                                 CodePage::Cp950};
+  const unsigned which = data[0] >> 5 & 3;
+  const CodePage codePage = (data[0] & 1) ? doubleByte[which] : oneByte[which];
   const std::uintptr_t shellResults[] = {42, 2, 0, 5};
   const std::uintptr_t shellResult = shellResults[data[0] >> 1 & 3];
   const int folderChange = data[0] >> 3 & 3;

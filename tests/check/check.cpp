@@ -3,12 +3,15 @@
 // release (tovaldrine.exe), the stand-in game (hl.exe), the cases (cases.txt,
 // see cases.h) and the checksums of them all (SHA256SUMS).
 //
-//   check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark]
+//   check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark] [--code-page N]
 //
 // --case runs only the cases named; --random N only the first N cases of the
 // random trial in each code page, for a slow machine; --expect-mark fails the
 // run when none of the kit's files carries the download mark, for a kit
-// marked on purpose, as Explorer marks what it unzips from a download.
+// marked on purpose, as Explorer marks what it unzips from a download;
+// --code-page N says the run is meant for ANSI code page N, which
+// check.exe.manifest beside it asks Windows for (code_page.h): where Windows
+// gave another, every case is skipped and results.txt says why.
 //
 // After the cases, and apart from them, it asks Windows what becomes of the
 // release started by the \\?\ spelling of its path (verbatim_start.h), and
@@ -46,6 +49,7 @@
 
 #include "tests/check/cases.h"
 #include "tests/check/checksums.h"
+#include "tests/check/code_page.h"
 #include "tests/check/download_mark.h"
 #include "tests/check/files.h"
 #include "tests/check/path_root.h"
@@ -130,6 +134,7 @@ int main(int argc, char** argv) {
   long randomLimit = -1;  // -1: all of the random trial
   bool expectMark = false;
   long starts = kStarts;
+  long askedCodePage = 0;  // 0: whatever Windows gives
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     char* end = nullptr;
@@ -149,8 +154,13 @@ int main(int argc, char** argv) {
       starts = std::strtol(argv[++i], &end, 10);
       if (starts >= 0 && starts <= 1000 && *end == '\0') continue;
     }
+    if (option == "--code-page" && i + 1 < argc) {
+      askedCodePage = std::strtol(argv[++i], &end, 10);
+      if (askedCodePage > 0 && askedCodePage <= 65535 && *end == '\0') continue;
+    }
     std::fprintf(stderr,
-                 "usage: check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark]\n");
+                 "usage: check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark] "
+                 "[--code-page N]\n");
     return 2;
   }
   const std::wstring kitFolder = FolderOf(OwnPath());
@@ -166,6 +176,12 @@ int main(int argc, char** argv) {
   report.Line("windows " + WindowsVersion());
   const UINT codePage = GetACP();
   report.Line("ansi code page " + std::to_string(codePage));
+  std::string manifest;
+  if (ReadFileBytes(kitFolder + L"check.exe.manifest", &manifest)) {
+    kit.manifest = kitFolder + L"check.exe.manifest";
+    report.Line("code page manifest asks for " + Shown(ActiveCodePage(manifest)) +
+                "; copied beside each release and game");
+  }
   report.Line("release signature " + SignatureReport(kit.release));
   report.Line("kit folder " + Shown(Utf8(kitFolder)));
   int passed = 0, failed = 0, skipped = 0;
@@ -205,6 +221,15 @@ int main(int argc, char** argv) {
     report.Line("FAIL cases.txt: " + error);
     ++failed;
     return finish(2);
+  }
+  const std::string notGiven =
+      askedCodePage ? CodePageNotGiven(static_cast<unsigned>(askedCodePage), codePage,
+                                       kit.manifest.empty() ? "" : ActiveCodePage(manifest))
+                    : "";
+  if (!notGiven.empty() && !cases.empty()) {
+    report.Line(notGiven);
+    skipped = static_cast<int>(cases.size());
+    return finish(0);
   }
   if (!MakeScratch(kitFolder, &kit)) {
     report.Line("FAIL the scratch folder " + Shown(Utf8(kit.scratch)) + " cannot be made (error " +

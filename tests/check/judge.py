@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Reads what run_kit.sh left of the check kit's runs and says whether they
-passed. The kit judges each case itself; this says only what the kit cannot:
-that each run happened, in the ANSI code page it was meant for, and ran every
-case written for that code page.
+"""Says whether a machine's runs of the check kit (runs.py) passed, from what
+kit_runs.sh left of them. The kit judges each case itself; this says only what
+the kit cannot: that each run happened, finished, in the ANSI code page it was
+meant for, with the head lines its row asks for, and failed no case.
 
-    judge.py OUT CASES [--case NAME]... [--random N] [--replay COMMAND] [--run NAME:PAGE]...
+    judge.py MACHINE OUT --version TEXT [--signature TEXT] [--case NAME]... [--replay COMMAND]
 
---case and --random are what the kit was run with. --run names a run and its
-ANSI code page; by default the two that run_kit.sh makes, cp1252:1252 and
-cp932:932.
+--version: the version each results.txt must name; --signature: text its
+release signature line must hold ("unsigned", or the signer's name); --case:
+the runs ran only the cases named, which may be none in a run's code page.
 """
 
 import argparse
@@ -16,87 +16,83 @@ import os
 import re
 import sys
 
-RUNS = [("cp1252", 1252), ("cp932", 932)]
+import results
+from runs import MACHINES, runs_of
 
 
-def case_code_pages(cases_path, only, random_limit):
-    """The code page (None: any) of each case the kit ran with these options,
-    by name."""
-    pages = {}
-    random_taken = {}
-    for line in open(cases_path, encoding="ascii").read().splitlines():
-        words = line.split()
-        if not words or words[0] != "case" or (only and words[1] not in only):
-            continue
-        page = int(words[words.index("code-page") + 1]) if "code-page" in words else None
-        if "random" in words and random_limit is not None:
-            random_taken[page] = random_taken.get(page, 0) + 1
-            if random_taken[page] > random_limit:
-                continue
-        pages[words[1]] = page
-    return pages
+FIGURE = "figure start-up: the release to the game's start: median "
 
 
-def passing(pages, code_page):
-    """How many of the cases run where the ANSI code page is `code_page`."""
-    return sum(1 for page in pages.values() if page in (None, code_page))
+def read_text(path):
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8", "replace").strip()
 
 
-def judge_run(out, name, code_page, pages):
+def judge_run(out, run, version, signature, only_some):
     """The problems and the notes of one run; no problems when it passed."""
-    status_path = os.path.join(out, f"{name}.status")
-    results_path = os.path.join(out, f"{name}-results.txt")
+    status_path = os.path.join(out, f"{run.name}.status")
     if not os.path.exists(status_path):
         return ["the kit never ran"], []
-    if not os.path.exists(results_path):
-        printed = open(os.path.join(out, f"{name}.out"), "rb").read().decode("ascii", "replace")
-        return [f"the kit left no results.txt (exit code {open(status_path).read().strip()}); it printed:\n"
-                + printed], []
-    results = open(results_path, "rb").read().decode("ascii", "replace").splitlines()
-    problems = [line for line in results if line.startswith("FAIL")]
-    notes = [line for line in results if line.startswith("note")]
-    acp = next((line.split()[-1] for line in results if line.startswith("ansi code page ")), None)
-    if acp != str(code_page):
-        problems.append(f"Wine ran in code page {acp}, not {code_page}"
+    status = read_text(status_path)
+    found = results.read(os.path.join(out, f"{run.name}-results.txt"))
+    if found is None:
+        printed_path = os.path.join(out, f"{run.name}.out")
+        printed = read_text(printed_path) if os.path.exists(printed_path) else ""
+        return [f"the kit left no results.txt (exit code {status}); it printed:\n{printed}"], []
+    problems = list(found.failures)
+    if found.not_given:
+        problems.append(found.not_given)
+    elif found.code_page() != run.code_page:
+        problems.append(f"Wine ran in code page {found.code_page()}, not {run.code_page}"
                         " (tools/install-deps.sh generates the ja_JP.UTF-8 locale)")
-    passed = passing(pages, code_page)
-    expected = f"{passed} passed, 0 failed, {len(pages) - passed} skipped"
-    last = results[-1] if results else ""
-    if last != expected:
-        problems.append(f"the kit ended with \"{last}\", expected \"{expected}\"")
-    status = open(status_path).read().strip()
+    if found.counts is None:
+        problems.append(f"the kit did not finish: its last line is \"{(found.lines or [''])[-1]}\"")
+    elif found.counts[1] != 0 or (found.counts[0] == 0 and not only_some):
+        problems.append(f"the kit ended with \"{found.lines[-1]}\": expected cases passed and none failed")
     if status != "0":
         problems.append(f"the kit's exit code was {status}, expected 0")
-    return problems, notes
+    if not only_some:
+        # Apart from the cases: the \\?\ question answered (what Wine answers
+        # is no check), and the start-up figure taken where the row asks.
+        if found.question is None:
+            problems.append("results.txt has no answer to the \\\\?\\ question")
+        if run.starts and not (found.figure or "").startswith(FIGURE):
+            problems.append(f"results.txt has no start-up figure: {found.figure or 'no line'}")
+        if not run.starts and found.figure:
+            problems.append(f"results.txt has a figure after --starts 0: {found.figure}")
+    for key, pattern in run.head(version, signature):
+        value = found.head.get(key)
+        if value is None or not re.match(pattern, value):
+            problems.append(f"results.txt's head: expected \"{key}\" matching {pattern}, came "
+                            + ("none" if value is None else f"\"{key} {value}\""))
+    return problems, found.notes
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("machine", choices=MACHINES)
     parser.add_argument("out")
-    parser.add_argument("cases")
+    parser.add_argument("--version", required=True)
     parser.add_argument("--case", action="append", default=[])
-    parser.add_argument("--random", type=int)
+    parser.add_argument("--signature")
     parser.add_argument("--replay", default="tests/check/end_to_end.sh")
-    parser.add_argument("--run", action="append", default=[], help="NAME:PAGE")
     args = parser.parse_args()
-    runs = [(run.split(":")[0], int(run.split(":")[1])) for run in args.run] or RUNS
-    pages = case_code_pages(args.cases, set(args.case), args.random)
-    if not pages:
-        sys.exit("no case of that name")
     failed = False
-    for name, code_page in runs:
-        problems, notes = judge_run(args.out, name, code_page, pages)
+    runs = runs_of(args.machine)
+    for run in runs:
+        problems, notes = judge_run(args.out, run, args.version, args.signature, bool(args.case))
         failed |= bool(problems)
         for line in problems + notes:
-            print(f"{name}: {line}")
-        failing = sorted({m.group(1) for m in (re.match(r"FAIL (\S+): ", p) for p in problems) if m} & pages.keys())
+            print(f"{run.name}: {line}")
+        failing = sorted({m.group(1) for m in (re.match(r"FAIL (\S+): ", p) for p in problems) if m})
         for case in failing[:5]:
-            print(f"{name}: replay: {args.replay} --case {case}")
-        seconds_path = os.path.join(args.out, f"{name}.seconds")
-        took = f" in {open(seconds_path).read().strip()} s" if os.path.exists(seconds_path) else ""
+            print(f"{run.name}: replay: {args.replay} --case {case}")
+        seconds_path = os.path.join(args.out, f"{run.name}.seconds")
+        took = f" in {read_text(seconds_path)} s" if os.path.exists(seconds_path) else ""
         if not problems:
-            print(f"{name}: {passing(pages, code_page)} cases passed{took}")
-    print("the kit failed" if failed else "the kit passed in " + ", ".join(name for name, _ in runs))
+            counts = results.read(os.path.join(args.out, f"{run.name}-results.txt")).counts
+            print(f"{run.name}: {counts[0]} cases passed, {counts[2]} skipped{took}")
+    print("the kit failed" if failed else "the kit passed in " + ", ".join(run.name for run in runs))
     return 1 if failed else 0
 
 

@@ -7,9 +7,10 @@
 # the start-up figure chosen alone by name; that summary.md is headed by the
 # same counts; and its exit code: 1 when a case failed, 2 when it ran no case
 # (bad arguments, a file missing, no case chosen), 0 when every case was
-# skipped for its code page. The shell never cuts or refuses a line under
-# Wine, so a case expecting more than the line holds stands for a cut, and an
-# hl.exe that is no program for a refusal.
+# skipped for its code page; a run meant for a code page Windows did not give,
+# and one given UTF-8 by the manifest beside check.exe. The shell never cuts
+# or refuses a line under Wine, so a case expecting more than the line holds
+# stands for a cut, and an hl.exe that is no program for a refusal.
 #   tests/check/kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]
 # The programs come from build/x64 unless named.
 set -uo pipefail
@@ -41,8 +42,9 @@ failed=0
 # Runs check.exe in a kit of the given game and cases, and holds its
 # results.txt and exit code to what is expected. With marks=no, no file of the
 # kit carries the download mark; $missing is a file taken away after
-# SHA256SUMS is made; $options are check.exe's options.
-#   [marks=no] [missing=FILE] [options=OPTIONS] run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
+# SHA256SUMS is made; $manifest, what a check.exe.manifest beside it asks
+# for; $options are check.exe's options.
+#   [marks=no] [missing=FILE] [manifest=PAGE] [options=OPTIONS] run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
 run_kit() {
   local name=$1 game=$2 cases=$3 expected_status=$4 kit=$wine_work/$1
   shift 4
@@ -53,6 +55,7 @@ run_kit() {
   printf '%s\n' "$cases" >"$kit/cases.txt"
   (cd "$kit" && sha256sum tovaldrine.exe hl.exe check.exe cases.txt >SHA256SUMS)
   [ -z "${missing:-}" ] || rm "$kit/$missing"
+  [ -z "${manifest:-}" ] || sed "s/@ACTIVE_CODE_PAGE@/$manifest/" "$here/code-page.manifest.in" >"$kit/check.exe.manifest"
   # The mark as Wine keeps a stream: a file named after the file and stream.
   if [ "${marks:-yes}" = yes ]; then
     printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$kit/hl.exe:Zone.Identifier"
@@ -147,17 +150,32 @@ for chosen in 'question-alone question figure' 'figure-alone figure question'; d
   fi
 done
 # A case for a code page this run is not in is skipped, which fails nothing:
-# run_kit.sh gives both of its runs the same cases.
+# kit_runs.sh gives every run the same cases.
 run_kit other-code-page "$game" "case elsewhere code-page 874 line $(hex ' x') parameters $(hex "$prefix x")" 0 \
   "0 passed, 0 failed, 1 skipped"
+# A run meant for a code page that Windows did not give skips every case,
+# and says why; never passes.
+options="--code-page 936" run_kit not-given "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "skipped: Windows gave 1252, not 936: no check.exe.manifest beside check.exe asks for it" \
+  "0 passed, 0 failed, 1 skipped"
+# The manifest beside check.exe gives the kit, the release and the game UTF-8:
+# the bytes of Ł, 日 and 🎮 reach the game whole.
+marks=no manifest=UTF-8 options="--code-page 65001" run_kit utf-8 "$game" \
+  "$(case_line utf-8 ' Łódź "日本 🎮"' "$prefix Łódź 日本 🎮")" 0 \
+  "ansi code page 65001" \
+  "code page manifest asks for UTF-8; copied beside each release and game" \
+  "1 passed, 0 failed, 0 skipped"
 # Bad arguments: it stops before results.txt.
-"$WINE" "$wine_work/taken/check.exe" --random many </dev/null >"$wine_work/bad-arguments" 2>&1
-status=$?
-if [ "$status" = 2 ]; then
-  echo "bad-arguments: as expected"
-else
-  echo "FAIL bad-arguments: the kit's exit code $status, expected 2"
-  cat "$wine_work/bad-arguments"
-  failed=1
-fi
+for arguments in "--random many" "--code-page 0" "--code-page x"; do
+  # shellcheck disable=SC2086 # the arguments are words
+  "$WINE" "$wine_work/taken/check.exe" $arguments </dev/null >"$wine_work/bad-arguments" 2>&1
+  status=$?
+  if [ "$status" = 2 ]; then
+    echo "bad-arguments $arguments: as expected"
+  else
+    echo "FAIL bad-arguments $arguments: the kit's exit code $status, expected 2"
+    cat "$wine_work/bad-arguments"
+    failed=1
+  fi
+done
 exit $failed

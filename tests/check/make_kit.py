@@ -11,11 +11,13 @@ first (dist/SHA256SUMS and x86/tovaldrine.exe for the kit that ships).
 VERSION names the release's version, which results.txt repeats: TEXT, or
 what tools/build-info.sh --version says of these sources.
 
-The cases are a table with literal expectations and a fixed-seed random trial
-per code page, whose expectation comes from a reference reading of the rules
-that shares no code with the launcher, built on this machine
-(expected_parameters). A case for code page 1252 or 932 runs only
-where that is the ANSI code page; the rest run everywhere.
+The cases are a table with literal expectations, cases of each code page's
+own characters (code_pages.py), and a fixed-seed random trial per code page,
+whose expectation comes from a reference reading of the rules that shares no
+code with the launcher, built on this machine (expected_parameters). A case
+for a code page runs only where that is the ANSI code page; the rest run
+everywhere. The kit's code-pages folder holds a manifest for each code page,
+to be put beside check.exe as check.exe.manifest for a run in it.
 """
 
 import argparse
@@ -25,6 +27,8 @@ import random
 import shutil
 import subprocess
 import sys
+
+from code_pages import CODE_PAGES
 
 PREFIX = b"-game tovaldrine "
 # CreateProcessA takes at most 32,767 characters with the NUL.
@@ -181,59 +185,120 @@ ASCII_PIECES = [b" ", b" ", b"  ", b"\t", b'"', b'"', b'""', b"\\", b'\\"', b'"\
                 b"-console", b"+map", b"%1", b"%", b"^", b"'", b"!", b"\x7f"]
 
 
-def double_byte_characters():
-    """The code page 932 characters that survive the trip through Unicode and
-    back: only those reach the release as they were sent."""
-    chosen = []
-    for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xEB)) + list(range(0xFA, 0xFD)):
-        for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
-            pair = bytes([lead, trail])
-            try:
-                if pair.decode("cp932").encode("cp932") == pair:
-                    chosen.append(pair)
-            except UnicodeError:
-                pass
-    return chosen
+def round_trips(page, pair):
+    """Whether these bytes are one character of the code page that comes
+    back as the same bytes: only those reach the release as they were sent."""
+    try:
+        text = pair.decode(page.codec)
+        return len(text) == 1 and text.encode(page.codec) == pair
+    except UnicodeError:
+        return False
 
 
-DOUBLE_BYTE = double_byte_characters()
-TRAIL_5C_7C = [pair for pair in DOUBLE_BYTE if pair[1] in (0x5C, 0x7C)]
+def double_byte_characters(page):
+    leads = {932: list(range(0x81, 0xA0)) + list(range(0xE0, 0xEB)) + list(range(0xFA, 0xFD))}
+    return [bytes([lead, trail])
+            for lead in leads.get(page.number, range(0x81, 0xFF))
+            for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFF))
+            if round_trips(page, bytes([lead, trail]))]
 
 
-def random_piece(rng, code_page):
+def single_bytes(page):
+    return [byte for byte in range(0x80, 0x100) if round_trips(page, bytes([byte]))]
+
+
+class Characters:
+    """A code page's characters for the random trial, worked out once."""
+
+    def __init__(self, page):
+        self.page = page
+        self.double = double_byte_characters(page) if page.stepping not in ("single-byte", "utf-8") else []
+        # The characters whose trail byte is an ASCII byte, drawn as often as
+        # the rest: they are what a byte-wise reading would cut.
+        self.ascii_trail = [pair for pair in self.double if pair[1] < 0x80]
+        self.single = single_bytes(page) if page.stepping != "utf-8" else []
+
+
+CHARACTERS = {}
+
+
+def characters(page):
+    if page.number not in CHARACTERS:
+        CHARACTERS[page.number] = Characters(page)
+    return CHARACTERS[page.number]
+
+
+def utf8_character(rng):
+    """A character of two, three or four bytes in UTF-8, never a surrogate."""
+    low, high = rng.choice([(0x80, 0x7FF), (0x800, 0xD7FF), (0xE000, 0xFFFD), (0x10000, 0x10FFFF)])
+    return chr(rng.randint(low, high)).encode("utf-8")
+
+
+def random_piece(rng, page):
     roll = rng.random()
     if roll < 0.1:
         return bytes([rng.randrange(0x01, 0x20)])
     if roll < 0.25:
-        if code_page == 1252:
+        if page.number == 1252:
             return bytes([rng.randrange(0x80, 0x100)])
-        # Half-width katakana and the bytes 932 leaves single (0x80, 0xA0,
-        # 0xFD-0xFF), or a whole double-byte character.
-        singles = list(range(0xA1, 0xE0)) + [0x80, 0xA0, 0xFD, 0xFE, 0xFF]
-        return rng.choice([bytes([rng.choice(singles)]), rng.choice(DOUBLE_BYTE), rng.choice(TRAIL_5C_7C)])
+        if page.number == 932:
+            # Half-width katakana and the bytes 932 leaves single (0x80, 0xA0,
+            # 0xFD-0xFF), or a whole double-byte character.
+            singles = list(range(0xA1, 0xE0)) + [0x80, 0xA0, 0xFD, 0xFE, 0xFF]
+            own = characters(page)
+            trail_5c_7c = [pair for pair in own.double if pair[1] in (0x5C, 0x7C)]
+            return rng.choice([bytes([rng.choice(singles)]), rng.choice(own.double),
+                               rng.choice(trail_5c_7c)])
+        if page.stepping == "utf-8":
+            return utf8_character(rng)
+        own = characters(page)
+        if not own.double:
+            return bytes([rng.choice(own.single)])
+        choices = [rng.choice(own.double), rng.choice(own.ascii_trail)]
+        if own.single:
+            choices.append(bytes([rng.choice(own.single)]))
+        return rng.choice(choices)
     return rng.choice(ASCII_PIECES)
 
 
-def random_cases(seed, count, code_page, expectation):
+def random_cases(seed, count, page, expectation):
     """`count` lines of random pieces, each after the quoted path, the path
     and a space, the bare name and a space, or nothing."""
-    stepping = {1252: "single-byte", 932: "cp932"}[code_page]
+    # 1252's and 932's trials are seeded as they were before the others came.
+    key = {1252: "single-byte", 932: "cp932"}.get(page.number, f"cp{page.number}")
     drawn = []
     for k in range(count):
-        rng = random.Random(f"{seed}:{stepping}:{k}")
+        rng = random.Random(f"{seed}:{key}:{k}")
         quoted_path, head = rng.choice([(True, b" "), (True, b""), (False, b"tovaldrine.exe "), (False, b"")])
         line = head
         for _ in range(rng.randrange(0, 25)):
-            line += random_piece(rng, code_page)
+            line += random_piece(rng, page)
         drawn.append((quoted_path, line))
     lines = [(EXPECTATION_PATH if quoted else b"") + line for quoted, line in drawn]
-    run = subprocess.run([expectation, stepping], input=b"".join(line.hex().encode() + b"\n" for line in lines),
+    run = subprocess.run([expectation, page.stepping],
+                         input=b"".join(line.hex().encode() + b"\n" for line in lines),
                          capture_output=True, check=True)
     parameters = [bytes.fromhex(hex_line) for hex_line in run.stdout.decode().split()]
     assert len(parameters) == count and all(p.startswith(PREFIX) for p in parameters)
-    return [Case(f"random-{code_page}-{k}", line, expected[len(PREFIX):], code_page=code_page,
+    return [Case(f"random-{page.number}-{k}", line, expected[len(PREFIX):], code_page=page.number,
                  quoted_path=quoted, random=True)
             for k, ((quoted, line), expected) in enumerate(zip(drawn, parameters))]
+
+
+def code_page_cases(page):
+    """Lines of the code page's own characters, next to quotes and spaces,
+    from a folder named in its script; and the same folder in an unquoted
+    program path, which the release must read character by character."""
+    a, b, c, d, e = (page.encode(word) for word in page.words)
+    folder = page.encode(page.folder)
+    unquoted = folder + b"\\tovaldrine.exe -dev"
+    return [
+        Case(f"cp{page.number}-own-characters", b' %s "%s %s" %s"%s"' % (a, b, c, d, e),
+             b" %s %s %s %s%s" % (a, b, c, d, e), code_page=page.number, folder=page.folder,
+             launcher=page.words[0] + ".exe"),
+        Case(f"cp{page.number}-unquoted-path", unquoted, b" " + unquoted.split(b" ", 1)[1],
+             code_page=page.number, folder=page.folder, quoted_path=False),
+    ]
 
 
 def sha256(path):
@@ -262,8 +327,10 @@ def main():
             sys.exit(f"make_kit: {args.release} is not the {args.sums_name} that {args.sums} lists")
 
     cases = table()
-    for code_page in (1252, 932):
-        cases += random_cases(args.seed, args.count, code_page, args.expectation)
+    for page in CODE_PAGES:
+        cases += code_page_cases(page)
+    for page in CODE_PAGES:
+        cases += random_cases(args.seed, args.count, page, args.expectation)
 
     here = os.path.dirname(os.path.abspath(__file__))
     version = args.version
@@ -286,6 +353,12 @@ def main():
         out.writelines(case.text() + "\n" for case in cases)
     with open(os.path.join(args.out, "VERSION"), "w", newline="\r\n") as out:
         out.write(version + "\n")
+    # A manifest for each code page, for check.exe.manifest in a run of it.
+    template = open(os.path.join(here, "code-page.manifest.in")).read()
+    os.makedirs(os.path.join(args.out, "code-pages"))
+    for page in CODE_PAGES:
+        with open(os.path.join(args.out, "code-pages", f"{page.number}.manifest"), "w", newline="\r\n") as out:
+            out.write(template.replace("@ACTIVE_CODE_PAGE@", page.manifest))
     names = ["tovaldrine.exe", "hl.exe", "check.exe", "cases.txt", "README.txt", "VERSION"]
     with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as out:
         out.writelines(f"{sha256(os.path.join(args.out, name))}  {name}\n" for name in names)

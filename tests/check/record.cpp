@@ -34,6 +34,7 @@ Record TakeRecord(const std::wstring& folder) {
     if (key == "working-directory") Unhex(value, &record.workingDirectory);
     if (key == "show") record.show = value;
     if (key == "case") Unhex(value, &record.tag);
+    if (key == "code-page") record.codePage = value;
     if (key == "started") record.started = std::strtoll(value.c_str(), nullptr, 10);
   }
   return record;

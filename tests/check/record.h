@@ -9,6 +9,8 @@
 struct Record {
   bool found = false;
   std::string commandLine, commandLineWide, workingDirectory, show, tag;
+  // The ANSI code page the game was given, in decimal.
+  std::string codePage;
   // The performance counter when the game began; 0 when it did not say.
   long long started = 0;
 };

@@ -142,8 +142,12 @@ Outcome RunCase(const Case& c, Kit* kit) {
   }
   const std::wstring launcher = gameFolder + launcherName;
   unsigned long error = 0;
+  const bool manifest = !kit->manifest.empty();
   if (!MakeFolders(gameFolder, &error) || !CopyWithoutMark(kit->release, launcher) ||
-      (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe"))) {
+      (manifest && !CopyWithoutMark(kit->manifest, launcher + L".manifest")) ||
+      (c.withGame && !CopyWithoutMark(kit->game, gameFolder + L"hl.exe")) ||
+      (c.withGame && manifest &&
+       !CopyWithoutMark(kit->manifest, gameFolder + L"hl.exe.manifest"))) {
     if (error == 0) error = GetLastError();
     // ERROR_BAD_PATHNAME from MakeFolders: a path whose root it cannot name.
     const std::string why =
@@ -233,6 +237,12 @@ Outcome RunCase(const Case& c, Kit* kit) {
         !SamePath(WideFromUtf8(record.workingDirectory), WideFromUtf8(expectedFolder))) {
       outcome.problems.push_back("the game's working directory: " +
                                  Difference(expectedFolder, record.workingDirectory));
+    }
+    // Bytes round-trip only when the game reads the code page the kit wrote
+    // them in.
+    if (record.codePage != std::to_string(GetACP())) {
+      outcome.problems.push_back("the game's code page: expected " + std::to_string(GetACP()) +
+                                 " as the kit's, came " + record.codePage);
     }
     if (record.show != "1") {
       outcome.problems.push_back("the game's show command: expected 1 (SW_SHOWNORMAL), came " +

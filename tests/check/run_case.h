@@ -14,6 +14,9 @@
 struct Kit {
   std::wstring release;  // the release and the stand-in game the kit carries
   std::wstring game;
+  // check.exe.manifest, copied beside each release and game the kit makes, so
+  // that they read the code page it asks for as the kit does; "" when none.
+  std::wstring manifest;
   std::wstring scratch;
   // The folder cases start the release from, and a folder on the PATH it
   // inherits: each holds a decoy hl.exe, which must never start.

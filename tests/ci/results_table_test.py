@@ -105,5 +105,34 @@ class ResultsTableTest(unittest.TestCase):
         self.assertIn("The first 10 only; the job's results.txt holds them all.", out)
 
 
+    def test_code_pages_given_skipped_and_failed(self):
+        def page(number, *body, counts="60 passed, 0 failed, 400 skipped"):
+            return HEAD + ["windows 10.0", f"ansi code page {number}", *body, counts]
+        with tempfile.TemporaryDirectory() as folder:
+            runs = {
+                "results-windows-2025-codepages/65001": page(65001),
+                "results-windows-2025-codepages/936": page(936, "FAIL cp936-own-characters: the game's parameters",
+                                                           counts="59 passed, 1 failed, 400 skipped"),
+                "results-windows-2019-codepages/936": page(
+                    1252, "skipped: Windows gave 1252, not 936: check.exe.manifest asks for zh-CN, which "
+                    "Windows takes from Windows Server 2022 and Windows 11 on",
+                    counts="0 passed, 0 failed, 460 skipped"),
+            }
+            for name, lines in runs.items():
+                os.makedirs(os.path.join(folder, name))
+                with open(os.path.join(folder, name, "results.txt"), "w", newline="\r\n") as f:
+                    f.write("\n".join(lines) + "\n")
+            run = subprocess.run([sys.executable, SCRIPT, folder], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertIn("| runner | 936 | 65001 |", lines)
+        # A code page Windows did not give is skipped, never passed.
+        self.assertIn("| windows-2019 | ⏭️ skipped: Windows gave 1252 |  |", lines)
+        self.assertIn("| windows-2025 | ❌ 59 passed, 1 failed, 400 skipped | ✅ 60 passed, 0 failed, 400 skipped |",
+                      lines)
+        self.assertIn("- windows-2019, 936: skipped: Windows gave 1252, not 936: check.exe.manifest asks for "
+                      "zh-CN, which Windows takes from Windows Server 2022 and Windows 11 on", lines)
+        self.assertIn("### windows-2025, code page 936: 1 failed", lines)
+
 if __name__ == "__main__":
     unittest.main()

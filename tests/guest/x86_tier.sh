@@ -2,9 +2,10 @@
 # The release players get, run for real: the exact bytes of
 # dist/x86/tovaldrine.exe, through the check kit in dist/check/, under 32-bit
 # Wine in the emulated 32-bit machine (tools/guest/), in code pages 1252 and
-# 932; and the host test table built for x86, with the real CharNextA, in
-# both code pages. One boot runs it all; the kit judges its cases and
-# judge.py the runs, as in the x86-64 tier.
+# 932 (the guest rows of tests/check/runs.py, run by
+# tests/check/kit_runs.sh); and the host test table built for x86, with the
+# real CharNextA, in both code pages. One boot runs it all; the kit judges its
+# cases and judge.py the runs, as in the x86-64 tier.
 #   tests/guest/x86_tier.sh [--dist DIR] [--case NAME]...
 # --dist runs the kit of another release folder (default dist/), such as a
 # signed one (tools/sign-release.sh); its kit carries the signed release when
@@ -19,9 +20,6 @@ top=$(cd "$here/../.." && pwd)
 # (docs/performance.md); a guest still running after this long is stopped,
 # and the tier fails.
 guest_seconds=${TOVALDRINE_GUEST_SECONDS:-900}
-# A case takes seconds in the emulated machine, so the kit runs the table
-# and the first lines of its random trial there.
-random_lines=40
 
 cases=()
 dist=dist
@@ -62,11 +60,12 @@ keep_logs() {
 }
 trap 'keep_logs; rm -rf "$share"' EXIT
 cp -r "$dist/check" "$share/kit"
-cp tests/check/run_kit.sh tests/check/kit_run.sh "$host_tests" "$share/"
+cp tests/check/kit_runs.sh "$host_tests" "$share/"
+python3 tests/check/runs.py guest >"$share/runs.txt" || exit 1
 {
   echo 'wine=/usr/lib/wine/wine'
   # Case names are letters, digits and dashes: no quoting needed.
-  echo "sh /share/run_kit.sh \"\$wine\" /share/kit /tmp/work /share/out --random $random_lines --starts 3 ${cases[*]}"
+  echo "sh /share/kit_runs.sh \"\$wine\" /share/kit /tmp/work /share/out /share/runs.txt given ${cases[*]}"
   [ ${#cases[@]} = 0 ] && cat <<'JOB'
 cp /share/host_tests.exe /tmp/
 for run in 1252:C.UTF-8 932:ja_JP.UTF-8; do
@@ -92,20 +91,13 @@ if [ "$boot" != 0 ]; then
 fi
 
 echo "== the check kit, 32-bit, in the guest"
-python3 tests/check/judge.py "$share/out" "$share/kit/cases.txt" --random "$random_lines" "${cases[@]}" \
-  --replay tests/guest/x86_tier.sh || failed=1
-
-# The head of results.txt: the kit's version, and the machine: the guest is
+# Each results.txt names the kit's version, and the machine: the guest is
 # x86-64, and its Wine runs the 32-bit kit as 64-bit Windows runs it, under
 # WoW64.
-version=$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)
+python3 tests/check/judge.py guest "$share/out" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
+  "${cases[@]}" --replay tests/guest/x86_tier.sh || failed=1
 for results in "$share"/out/*-results.txt; do
-  [ -e "$results" ] || continue
-  echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"
-  grep -aqxF "version $version" <(tr -d '\r' <"$results") ||
-    { echo "FAIL $(basename "$results") does not name the version $version"; failed=1; }
-  grep -aq '^windows .*, x86-64 machine, the kit runs as x86 under WoW64' "$results" ||
-    { echo "FAIL $(basename "$results") does not name an x86-64 machine and the kit under WoW64: $(grep -a '^windows ' "$results")"; failed=1; }
+  [ -e "$results" ] && echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"
 done
 
 if [ ${#cases[@]} = 0 ]; then

@@ -26,7 +26,39 @@ using Strings = std::vector<std::string>;
 std::string Str(const Text& text) { return std::string(text.data(), text.size()); }
 
 ReferenceCodePage ReferencePage(CodePage codePage) {
-  return codePage == CodePage::Cp932 ? ReferenceCodePage::Cp932 : ReferenceCodePage::SingleByte;
+  switch (codePage) {
+    case CodePage::Cp932:
+      return ReferenceCodePage::Cp932;
+    case CodePage::Cp936:
+      return ReferenceCodePage::Cp936;
+    case CodePage::Cp949:
+      return ReferenceCodePage::Cp949;
+    case CodePage::Cp950:
+      return ReferenceCodePage::Cp950;
+    case CodePage::Utf8:
+      return ReferenceCodePage::Utf8;
+    case CodePage::SingleByte:
+      break;
+  }
+  return ReferenceCodePage::SingleByte;
+}
+
+const char* PageName(CodePage codePage) {
+  switch (codePage) {
+    case CodePage::Cp932:
+      return "932";
+    case CodePage::Cp936:
+      return "936";
+    case CodePage::Cp949:
+      return "949";
+    case CodePage::Cp950:
+      return "950";
+    case CodePage::Utf8:
+      return "UTF-8";
+    case CodePage::SingleByte:
+      break;
+  }
+  return "single-byte";
 }
 
 // The line as the product reads it, each way.
@@ -174,6 +206,63 @@ TEST(ArgumentsTest, DoubleByteCharactersAreWhole) {
   ExpectArguments("launch.exe \x83\" b", {"\x83 b"});
 }
 
+// 936, 949 and 950 take every byte from 0x81 to 0xFE as a lead byte, 932's
+// katakana range 0xA0-0xDF and 0xFD-0xFE among them; UTF-8 takes none, and
+// walks its characters byte by byte. Each row: a code page, a line, the
+// arguments the game receives.
+TEST(ArgumentsTest, LeadBytesOfEachDoubleByteCodePage) {
+  struct Row {
+    CodePage codePage;
+    const char* line;
+    Strings expected;
+  };
+  const Row rows[] = {
+      // The range's bounds hold the quote after them; 0x80 and 0xFF stand alone.
+      {CodePage::Cp936,
+       "launch.exe \x81\" \xa0\" \xdf\" \xfe\" b",
+       {"\x81\"", "\xa0\"", "\xdf\"", "\xfe\"", "b"}},
+      {CodePage::Cp936, "launch.exe \x80\"x y\" \xff\"x y\"", {"\x80x y", "\xffx y"}},
+      {CodePage::Cp949,
+       "launch.exe \x81\" \xb1\" \xfd\" \xfe\" b",
+       {"\x81\"", "\xb1\"", "\xfd\"", "\xfe\"", "b"}},
+      {CodePage::Cp949, "launch.exe \x80\"x y\" \xff\"x y\"", {"\x80x y", "\xffx y"}},
+      {CodePage::Cp950, "launch.exe \x81\" \xc0\" \xfe\" b", {"\x81\"", "\xc0\"", "\xfe\"", "b"}},
+      {CodePage::Cp950, "launch.exe \x80\"x y\" \xff\"x y\"", {"\x80x y", "\xffx y"}},
+      // A trail byte equal to a space or a tab does not separate.
+      {CodePage::Cp936, "launch.exe \xb1 x\xfe\ty", {"\xb1 x\xfe\ty"}},
+      // Characters whose trail byte is an ASCII byte, copied whole: in 936 乗
+      // (0x81 0x5C) and 亅 (0x81 0x7C), in 950 許 (0xB3 0x5C) and 一 (0xA4 0x40),
+      // in 949 갂 (0x81 0x41).
+      {CodePage::Cp936,
+       "launch.exe \"\x81\x5c \x81\x7c\" \x81\x5c\"",
+       {"\x81\x5c \x81\x7c", "\x81\x5c"}},
+      {CodePage::Cp950,
+       "launch.exe \xb3\x5c\xa4\x40 \"\xb3\x5c\"",
+       {"\xb3\x5c\xa4\x40", "\xb3\x5c"}},
+      {CodePage::Cp949,
+       "launch.exe \x81\x41 a\x81\x41\"b c\"",
+       {"\x81\x41",
+        "a\x81\x41"
+        "b c"}},
+      // A lead byte last on the line is one byte.
+      {CodePage::Cp950, "launch.exe a\xb3", {"a\xb3"}},
+      // UTF-8: no byte is a lead byte, so a quote after 0xE6 is a quote...
+      {CodePage::Utf8,
+       "launch.exe \xe6\"a b\" \xc5\" b",
+       {"\xe6"
+        "a b",
+        "\xc5 b"}},
+      // ...and characters of two, three and four bytes (Ł, 日, 🎮) come whole.
+      {CodePage::Utf8,
+       "launch.exe \xc5\x81ukasz \"\xe6\x97\xa5 \xf0\x9f\x8e\xae\"",
+       {"\xc5\x81ukasz", "\xe6\x97\xa5 \xf0\x9f\x8e\xae"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(PageName(row.codePage));
+    ExpectArguments(row.line, row.expected, row.codePage);
+  }
+}
+
 TEST(ArgumentsTest, NextArgumentStopsAfterTheArgument) {
   standin::Reset();
   const char line[] = "  \"a b\"c  d";
@@ -263,7 +352,8 @@ std::string AsCString(const std::string& bytes) {
 }
 
 TEST(ArgumentsTest, AgreesWithTheReferenceOnRandomLines) {
-  for (CodePage codePage : {CodePage::SingleByte, CodePage::Cp932}) {
+  for (CodePage codePage : {CodePage::SingleByte, CodePage::Cp932, CodePage::Cp936, CodePage::Cp949,
+                            CodePage::Cp950, CodePage::Utf8}) {
     int failures = 0;
     for (std::uint32_t seed = kFirstSeed; seed < kFirstSeed + kTrialsPerCodePage; ++seed) {
       const std::string line = RandomLine(seed);
@@ -273,8 +363,7 @@ TEST(ArgumentsTest, AgreesWithTheReferenceOnRandomLines) {
           readings.parameters == ReferenceParameters(line, ReferencePage(codePage))) {
         continue;
       }
-      ADD_FAILURE() << "seed " << seed << ", code page "
-                    << (codePage == CodePage::Cp932 ? "932" : "single-byte") << ", line "
+      ADD_FAILURE() << "seed " << seed << ", code page " << PageName(codePage) << ", line "
                     << AsCString(line) << "\n  parameters " << AsCString(readings.parameters)
                     << "\n  reference  "
                     << AsCString(ReferenceParameters(line, ReferencePage(codePage)));

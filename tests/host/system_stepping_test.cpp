@@ -1,6 +1,7 @@
 // Run on Windows only: the test table above steps with the real CharNextA
 // where the system's code page matches the case, so make sure that it does,
-// and that the stand-in's model of code page 932 is the real one.
+// and that the stand-in's model of the code page in force (932, 936, 949, 950,
+// UTF-8 or a single-byte one) is the real one.
 #include "tests/support/system_stepping.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,12 @@ TEST(SystemSteppingTest, RunsInTheCodePageAskedFor) {
   const char* asked = std::getenv("TOVALDRINE_CODE_PAGE");
   ASSERT_NE(asked, nullptr) << "TOVALDRINE_CODE_PAGE is not set";
   EXPECT_EQ(GetACP(), static_cast<unsigned>(std::atoi(asked)));
-  const CodePage kind = GetACP() == 932 ? CodePage::Cp932 : CodePage::SingleByte;
+  const CodePage kind = standin::KindOf(GetACP());
   EXPECT_NE(standin::SystemCharNext(kind), nullptr);
 }
 
 TEST(SystemSteppingTest, ModelStepsAsWindowsDoes) {
-  const CodePage kind = GetACP() == 932 ? CodePage::Cp932 : CodePage::SingleByte;
+  const CodePage kind = standin::KindOf(GetACP());
   standin::CharStep system = standin::SystemCharNext(kind);
   ASSERT_NE(system, nullptr);
   // Every first byte, followed by a trail byte, by a quote and by the NUL.

@@ -55,20 +55,47 @@ unsigned CopyModulePath(const std::basic_string<Char>& path, Char* buffer, unsig
   return size;
 }
 
-bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 }  // namespace
 
+bool IsLeadByte(CodePage codePage, unsigned char byte) {
+  switch (codePage) {
+    case CodePage::Cp932:
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case CodePage::Cp936:
+    case CodePage::Cp949:
+    case CodePage::Cp950:
+      return byte >= 0x81 && byte <= 0xFE;
+    case CodePage::SingleByte:
+    case CodePage::Utf8:
+      break;
+  }
+  return false;
+}
+
 void Reset() { S() = State(); }
+
+CodePage KindOf(unsigned codePage) {
+  switch (codePage) {
+    case 932:
+      return CodePage::Cp932;
+    case 936:
+      return CodePage::Cp936;
+    case 949:
+      return CodePage::Cp949;
+    case 950:
+      return CodePage::Cp950;
+    case 65001:
+      return CodePage::Utf8;
+    default:
+      return CodePage::SingleByte;
+  }
+}
 
 // Never steps past the NUL: on the NUL it stays, and a lead byte right before
 // the NUL steps one byte, as CharNextA does.
 const char* ModelCharNext(CodePage codePage, const char* position) {
   if (*position == '\0') return position;
-  if (codePage == CodePage::Cp932 && IsCp932LeadByte(static_cast<unsigned char>(position[0])) &&
-      position[1] != '\0') {
+  if (IsLeadByte(codePage, static_cast<unsigned char>(position[0])) && position[1] != '\0') {
     return position + 2;
   }
   return position + 1;
@@ -103,7 +130,7 @@ std::u16string ModelAnsiToWide(CodePage codePage, const std::string& bytes) {
   std::u16string wide;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-    if (codePage == CodePage::Cp932 && IsCp932LeadByte(byte) && i + 1 < bytes.size()) {
+    if (IsLeadByte(codePage, byte) && i + 1 < bytes.size()) {
       wide += static_cast<char16_t>(byte << 8 | static_cast<unsigned char>(bytes[++i]));
     } else {
       wide += static_cast<char16_t>(byte);

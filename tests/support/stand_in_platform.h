@@ -1,6 +1,7 @@
 // A stand-in for the Windows layer, for the host tests and the fuzzer. It holds
 // the command line and module paths a test gives it, steps and converts
-// characters as a single-byte or a code page 932 system would, answers the
+// characters as a single-byte, a double-byte (932, 936, 949, 950) or a UTF-8
+// system would, answers the
 // shell call as the test says, and records the calls that have an effect.
 #pragma once
 
@@ -10,7 +11,13 @@
 
 namespace standin {
 
-enum class CodePage { SingleByte, Cp932 };
+// UTF-8 (65001) steps byte by byte, as CharNextA does there: every byte of a
+// character of more than one is 0x80 or above, so none is a quote or a
+// separator.
+enum class CodePage { SingleByte, Cp932, Cp936, Cp949, Cp950, Utf8 };
+
+// Whether `byte` begins a double-byte character in that code page.
+bool IsLeadByte(CodePage codePage, unsigned char byte);
 
 // Forgets everything from the last test; the line is empty, the code page
 // single-byte, the module paths empty, the shell starts what it is given.

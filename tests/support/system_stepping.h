@@ -9,12 +9,16 @@ namespace standin {
 
 using CharStep = const char* (*)(const char* position);
 
-// The stand-in's own stepping: single-byte, or code page 932 with lead bytes
-// 0x81-0x9F and 0xE0-0xFC.
+// The stand-in's own stepping: one byte, or two after a lead byte of the code
+// page (IsLeadByte).
 const char* ModelCharNext(CodePage codePage, const char* position);
 
 // The system's CharNextA if it steps as `codePage` does; null if not (and
 // always null off Windows).
 CharStep SystemCharNext(CodePage codePage);
+
+// The kind of code page GetACP() names: 932, 936, 949, 950 and 65001 their
+// own, any other single-byte.
+CodePage KindOf(unsigned codePage);
 
 }  // namespace standin

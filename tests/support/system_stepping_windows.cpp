@@ -15,7 +15,8 @@ bool SystemIsDoubleByte() {
 }  // namespace
 
 CharStep SystemCharNext(CodePage codePage) {
-  const bool matches = codePage == CodePage::Cp932 ? GetACP() == 932 : !SystemIsDoubleByte();
+  const bool matches =
+      codePage == CodePage::SingleByte ? !SystemIsDoubleByte() : KindOf(GetACP()) == codePage;
   return matches ? SystemStep : nullptr;
 }
 

@@ -5,6 +5,7 @@
 //   command-line-wide HEX   the same as Windows holds it, in UTF-8
 //   working-directory HEX   its working directory, in UTF-8
 //   show N|none             the show command its starter gave
+//   code-page N             the ANSI code page Windows gave it (GetACP)
 //   case HEX                the check's tag for the case, if any
 //   started N               the performance counter when it began, for the
 //                           check kit's start-up figure
@@ -55,6 +56,7 @@ int main() {
   record += "command-line-wide " + Hex(Utf8(GetCommandLineW())) + "\n";
   record += "working-directory " + Hex(Utf8(WorkingDirectory())) + "\n";
   record += "show " + ShowState() + "\n";
+  record += "code-page " + std::to_string(GetACP()) + "\n";
   if (!CaseTag().empty()) record += "case " + Hex(CaseTag()) + "\n";
   record += "started " + std::to_string(began.QuadPart) + "\n";
   const std::wstring folder = FolderOf(OwnPath());

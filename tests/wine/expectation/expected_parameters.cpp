@@ -3,28 +3,32 @@
 // launcher: the expectation of the random trial under Wine. Worked out from
 // the launcher's own sources, it would agree with any fault in them.
 //
-//   expected_parameters single-byte|cp932 < LINES > PARAMETERS
+//   expected_parameters single-byte|cp932|cp936|cp949|cp950|utf-8 < LINES > PARAMETERS
 //
 // One command line per input line, hex-encoded; for each, one output line with
 // the launch parameters, hex-encoded. Characters are stepped as the code page
 // named steps them.
-#include <cstring>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "tests/wine/expectation/reference_split.h"
 #include "tests/wine/hex.h"
 
 int main(int argc, char** argv) {
-  ReferenceCodePage codePage;
-  if (argc == 2 && std::strcmp(argv[1], "single-byte") == 0) {
-    codePage = ReferenceCodePage::SingleByte;
-  } else if (argc == 2 && std::strcmp(argv[1], "cp932") == 0) {
-    codePage = ReferenceCodePage::Cp932;
-  } else {
-    std::cerr << "usage: expected_parameters single-byte|cp932 < LINES\n";
+  const std::map<std::string, ReferenceCodePage> pages = {
+      {"single-byte", ReferenceCodePage::SingleByte},
+      {"cp932", ReferenceCodePage::Cp932},
+      {"cp936", ReferenceCodePage::Cp936},
+      {"cp949", ReferenceCodePage::Cp949},
+      {"cp950", ReferenceCodePage::Cp950},
+      {"utf-8", ReferenceCodePage::Utf8}};
+  const auto page = argc == 2 ? pages.find(argv[1]) : pages.end();
+  if (page == pages.end()) {
+    std::cerr << "usage: expected_parameters single-byte|cp932|cp936|cp949|cp950|utf-8 < LINES\n";
     return 2;
   }
+  const ReferenceCodePage codePage = page->second;
   std::string line;
   for (std::string hex; std::getline(std::cin, hex);) {
     if (!Unhex(hex, &line) || line.find('\0') != std::string::npos) {

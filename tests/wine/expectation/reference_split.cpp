@@ -2,10 +2,23 @@
 
 namespace {
 
-// Code page 932's lead bytes: the byte after one belongs to its character,
-// whatever its value, unless it is the end of the line.
-bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+// The lead bytes: the byte after one belongs to its character, whatever its
+// value, unless it is the end of the line. 936 (GBK), 949 (Unified Hangul)
+// and 950 (Big5) share one range; 932 leaves 0xA0-0xDF to single-byte
+// katakana.
+bool IsLeadByte(ReferenceCodePage codePage, unsigned char byte) {
+  switch (codePage) {
+    case ReferenceCodePage::Cp932:
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case ReferenceCodePage::Cp936:
+    case ReferenceCodePage::Cp949:
+    case ReferenceCodePage::Cp950:
+      return byte >= 0x81 && byte <= 0xFE;
+    case ReferenceCodePage::SingleByte:
+    case ReferenceCodePage::Utf8:
+      return false;
+  }
+  return false;
 }
 
 std::vector<std::string> Characters(const std::string& line, ReferenceCodePage codePage) {
@@ -14,8 +27,7 @@ std::vector<std::string> Characters(const std::string& line, ReferenceCodePage c
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t width = 1;
-    if (codePage == ReferenceCodePage::Cp932 &&
-        IsCp932LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+    if (IsLeadByte(codePage, static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
       width = 2;
     }
     characters.push_back(text.substr(i, width));

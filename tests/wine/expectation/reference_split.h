@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-enum class ReferenceCodePage { SingleByte, Cp932 };
+// UTF-8 is read byte by byte, as a single-byte code page; the double-byte
+// code pages by their lead bytes.
+enum class ReferenceCodePage { SingleByte, Cp932, Cp936, Cp949, Cp950, Utf8 };
 
 // The arguments after the program name, up to the first empty one. The line
 // ends at its first NUL, if it has one.

@@ -1,0 +1,113 @@
+#!/bin/sh
+# Runs a check kit under Wine as the lines of a runs file say: the one runner
+# of the kit's runs, here under Wine 8, in the Wine 10 root and in the emulated
+# 32-bit guest (plain sh, since neither of those has Python). runs.py writes
+# the file from its table and judges what the runs leave.
+#
+#   kit_runs.sh WINE KIT WORK OUT RUNS PREFIXES [CHECK-ARGS...]
+#
+# RUNS holds one run a line, its fields separated by tabs:
+#   NAME LANE LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM CASES STARTS
+# LOCALE is Wine's LC_ALL; MANIFEST "yes" puts the kit's
+# code-pages/CODE-PAGE.manifest beside check.exe as check.exe.manifest.
+# PLACE says how the kit is started: "folder", by its own path in
+# WORK/NAME/FOLDER; "drive", as L:\check.exe, FOLDER being the drive letter L,
+# a fresh folder the prefix's dosdevices/l: names; "network", as
+# \\srv\share\FOLDER\check.exe, through the prefix's dosdevices/unc/srv.
+# RANDOM: --random's N for the run, or "-" for the whole trial; CASES: the
+# names of the only cases it runs, separated by commas, or "-" for all;
+# STARTS: --starts's N, the starts of each for the start-up figure. The
+# runs of a lane run one after another, the lanes side by side.
+# PREFIXES: "run", a fresh Wine prefix for each run; "lane", one for each
+# lane; "given", the caller's WINEPREFIX (the guest's own).
+# For each run, OUT gets NAME.out (what check.exe printed), NAME.status (its
+# exit code), NAME.seconds (how long it took), NAME-results.txt and
+# NAME-summary.md.
+wine=$1 kit=$2 work=$3 out=$4 runs=$5 prefixes=$6
+shift 6
+mkdir -p "$work" "$out"
+# Absolute, as Wine wants its prefix.
+work=$(cd "$work" && pwd)
+wineserver=$(dirname "$wine")/wineserver64
+[ -x "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
+tab=$(printf '\t')
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ "$prefixes" = given ] && export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
+
+fresh_prefix() {
+  export WINEPREFIX="$1"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  LC_ALL=C.UTF-8 "$wine" wineboot -i </dev/null >/dev/null 2>&1
+  "$wineserver" -w </dev/null
+}
+
+stop_prefix() {
+  "$wineserver" -k </dev/null 2>/dev/null
+  "$wineserver" -w </dev/null 2>/dev/null
+}
+
+# run NAME LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM CASES STARTS [CHECK-ARGS...]
+run() {
+  name=$1 locale=$2 page=$3 manifest=$4 place=$5 folder=$6 random=$7 only=$8 starts=$9
+  shift 9
+  base=$work/$name
+  rm -rf "$base"
+  mkdir -p "$base"
+  case $place in
+    folder)
+      dir=$base/$folder
+      program=$dir/check.exe ;;
+    drive)
+      dir=$base/drive
+      mkdir -p "$dir"
+      ln -sfn "$dir" "$WINEPREFIX/dosdevices/$folder:"
+      program="$(echo "$folder" | tr '[:lower:]' '[:upper:]'):\\check.exe" ;;
+    network)
+      dir=$base/share/share/$folder
+      mkdir -p "$WINEPREFIX/dosdevices/unc"
+      ln -sfn "$base/share" "$WINEPREFIX/dosdevices/unc/srv"
+      program="\\\\srv\\share\\$folder\\check.exe" ;;
+    *)
+      echo "kit_runs.sh: $name: no place $place" >"$out/$name.out"
+      return ;;
+  esac
+  mkdir -p "$dir"
+  cp -r "$kit"/* "$dir/"
+  [ "$manifest" = yes ] && cp "$kit/code-pages/$page.manifest" "$dir/check.exe.manifest"
+  [ "$random" = - ] || set -- --random "$random" "$@"
+  if [ "$only" != - ]; then
+    # Case names are letters, digits and dashes: split on the commas alone.
+    for each in $(echo "$only" | tr ',' ' '); do
+      set -- --case "$each" "$@"
+    done
+  fi
+  started=$(date +%s)
+  LC_ALL=$locale timeout 1200 "$wine" "$program" --code-page "$page" --starts "$starts" "$@" </dev/null >"$out/$name.out" 2>&1
+  echo $? >"$out/$name.status"
+  echo $(($(date +%s) - started)) >"$out/$name.seconds"
+  cp "$dir/results.txt" "$out/$name-results.txt" 2>/dev/null
+  cp "$dir/summary.md" "$out/$name-summary.md" 2>/dev/null
+  rm -rf "$base"
+}
+
+# lane LANE [CHECK-ARGS...]: the lane's runs, one after another.
+lane() {
+  this_lane=$1
+  shift
+  [ "$prefixes" = lane ] && fresh_prefix "$work/prefix-$this_lane"
+  while IFS=$tab read -r name its_lane locale page manifest place folder random only starts; do
+    [ "$its_lane" = "$this_lane" ] || continue
+    [ "$prefixes" = run ] && fresh_prefix "$work/prefix-$name"
+    run "$name" "$locale" "$page" "$manifest" "$place" "$folder" "$random" "$only" "$starts" "$@"
+    [ "$prefixes" = run ] && stop_prefix && rm -rf "$WINEPREFIX"
+  done <"$runs"
+  [ "$prefixes" = lane ] && stop_prefix && rm -rf "$WINEPREFIX"
+  return 0
+}
+
+# Lanes are names without spaces: one word each.
+for each in $(cut -f 2 "$runs" | sort -u | tr '\n' ' '); do
+  lane "$each" "$@" &
+done
+wait
