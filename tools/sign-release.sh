@@ -203,7 +203,7 @@ carries="into the signature: \"$subject\""
 [ ! -s "$carried" ] || carries+=", with the key $(subjects "$carried")"
 [ -z "$embedded" ] || carries+=", from $chain $embedded"
 carries+="; it chains to the root \"$(subject_of "$root_of_path")\" of $chain"
-[ ! -s "$work/chain/left-out.pem" ] || carries+="; not on that path, so left out: $(subjects "$work/chain/left-out.pem")"
+[ ! -s "$work/chain/left-out.pem" ] || carries+="; not on that path, so left out: $(subjects "$work/chain/left-out.pem" yes)"
 
 # The timestamp is held to the roots of --tsa-chain alone, as the signature
 # to those of --chain: its intermediates must come in the server's reply.

@@ -64,14 +64,18 @@ build_path() {
     openssl pkcs12 -in "$4.p12" -nokeys -passin pass: -out "$4" 2>/dev/null
 }
 
-# The subjects of the certificates in FILE, quoted, one after the other.
-#   subjects FILE
+# The subjects of the certificates in FILE, quoted, one after the other; with
+# ISSUERS=yes, each with its issuer.
+#   subjects FILE [ISSUERS]
 subjects() {
   local part
   rm -rf "$1.parts" && mkdir "$1.parts" && certificates_py split "$1" "$1.parts" c
   for part in "$1.parts"/c-*.pem; do
-    [ -e "$part" ] && printf '"%s" ' "$(subject_of "$part")"
-  done | sed 's/ $//; s/" "/", "/g'
+    [ -e "$part" ] || continue
+    printf '"%s"' "$(subject_of "$part")"
+    [ "${2:-}" != yes ] || printf ' (issued by "%s")' "$(issuer_of "$part")"
+    printf '\n'
+  done | paste -sd'\t' | sed 's/\t/, /g'
 }
 
 # Finds the path from SIGNER to a root of CHAIN, through intermediates taken

@@ -9,7 +9,8 @@
 # (RFC 3161 in Authenticode); openssl finds it and reads its certificates.
 #   reply_certificates SIGNED OUT
 reply_certificates() {
-  local der=$1.signature at header
+  local der=${2%/*}/signature.der at header
+  rm -f "$der"
   "$osslsigncode" extract-signature -in "$1" -out "$der" >/dev/null 2>&1 || return 1
   read -r at header < <(openssl asn1parse -inform DER -in "$der" |
     awk '/:1\.3\.6\.1\.4\.1\.311\.3\.3\.1$/ { found = 1; next }
@@ -49,7 +50,7 @@ timestamp_break() {
       grep -qF -- "$(sed -n 2p "$part")" "$dir/reply.pem" || lacking+=("\"$(subject_of "$part")\"")
     done
     if [ ${#lacking[@]} -gt 0 ]; then
-      echo "the timestamp server's reply carries not the certificate ${lacking[*]}, which issued the certificate \"$(subject_of "$dir/server.pem")\" it signed with: a Windows machine without it could not validate the timestamp once the signing certificate expires, and --tsa-chain cannot add it; use a timestamp server whose replies carry their intermediates"
+      echo "the timestamp server's reply lacks the certificate ${lacking[*]} of $tsa_chain, on the path from its own \"$(subject_of "$dir/server.pem")\" to the root: a Windows machine without it could not validate the timestamp once the signing certificate expires, and --tsa-chain cannot add it to the file; use a timestamp server whose replies carry their intermediates"
       return
     fi
   fi
