@@ -100,6 +100,8 @@ fi
 command -v "$osslsigncode" >/dev/null ||
   die "osslsigncode is not installed; install it with tools/install-deps.sh sign (Debian package osslsigncode)"
 command -v openssl >/dev/null || die "openssl is not installed; install the Debian package openssl"
+python3 -c 'import cryptography.x509' 2>/dev/null ||
+  die "python3 with cryptography is not installed; install it with tools/install-deps.sh sign (Debian package python3-cryptography)"
 readable() {
   [ -e "$2" ] || die "$1 $2 does not exist; check the path"
   [ -f "$2" ] && [ -r "$2" ] || die "$1 $2 cannot be read; check its permissions"

@@ -37,6 +37,12 @@
 #   rollover-issued.p12           the old key), an intermediate under the new
 #                                 key and a signing certificate under that
 #   root-trusted.pem              the root as openssl x509 -trustout writes it
+#   *-chain.pem                   --chain files of those: trusted- (with
+#                                 root-trusted.pem), stale- (the expired copy
+#                                 first), cross- (intermediate, cross.pem and
+#                                 other.pem), both-roots- (... and root.pem)
+#   intermediate-first.pem        intermediate.pem, then issued.pem, as a .p7b
+#                                 converted to PEM may list them
 #   tsa.*                         a timestamp server's key, certificate, config
 #                                 (each NAME.cnf is a server of local_tsa.py at
 #                                 /NAME): tsa-refuse (takes no SHA-256),
@@ -48,7 +54,7 @@
 # shellcheck disable=SC2154 # password and pin are the caller's
 make_pki() (
   set -e
-  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  local tests; tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   cd "$1"
   openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 2 -subj "/CN=Throwaway Root" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
@@ -104,7 +110,7 @@ make_pki() (
   openssl req -newkey rsa:2048 -nodes -keyout renewed.key -out renewed.csr -subj "/CN=Throwaway Renewed/O=Test"
   openssl x509 -req -in renewed.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 -extfile code.ext -out renewed.pem
   openssl pkcs12 -export -inkey renewed.key -in renewed.pem -out renewed.p12 -passout file:password
-  python3 "$here/two_keys.py" two-keys.p12 password renewed.p12:0 code.p12:1 renewed.p12:1 code.p12:0
+  python3 "$tests/two_keys.py" two-keys.p12 password renewed.p12:0 code.p12:1 renewed.p12:1 code.p12:0
   # A name outside ASCII, on a certificate refused for its dates.
   openssl req -new -key renewed.key -out umlaut.csr -subj "/CN=Bäcker Signatur/O=Test" -utf8
   openssl x509 -req -in umlaut.csr -CA root.pem -CAkey root.key -CAcreateserial -days -1 -extfile code.ext -out umlaut.pem
@@ -139,6 +145,11 @@ make_pki() (
   openssl pkcs12 -export -inkey signer.key -in rollover-issued.pem -out rollover-issued.p12 -passout file:password
   cat rollover-old.pem rollover-link.pem rollover-intermediate.pem >rollover-chain.pem
   openssl x509 -in root.pem -trustout -addtrust codeSigning -out root-trusted.pem
+  cat intermediate.pem root-trusted.pem >trusted-chain.pem
+  cat old-intermediate.pem intermediate.pem root.pem >stale-chain.pem
+  cat intermediate.pem cross.pem other.pem >cross-chain.pem
+  cat intermediate.pem cross.pem other.pem root.pem >both-roots-chain.pem
+  cat intermediate.pem issued.pem >intermediate-first.pem
 
   # Timestamp servers: one under the root, one under an intermediate (its
   # replies with and without that intermediate), one under the TLS authority.

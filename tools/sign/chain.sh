@@ -64,12 +64,23 @@ build_path() {
     openssl pkcs12 -in "$4.p12" -nokeys -passin pass: -out "$4" 2>/dev/null
 }
 
-# The subjects of the certificates in FILE, quoted, one after the other; with
-# ISSUERS=yes, each with its issuer.
+# Writes each certificate of FILE, plain PEM as openssl writes it, to
+# DIR/NAME-N.pem (certificates_py split takes any PEM, more slowly).
+#   split_pem FILE DIR NAME
+split_pem() {
+  out=$2/$3 awk '
+    BEGIN { out = ENVIRON["out"] }
+    /^-----BEGIN CERTIFICATE-----$/ { n++; keep = 1 }
+    keep { print > (out "-" n ".pem") }
+    /^-----END CERTIFICATE-----$/ { if (keep) close(out "-" n ".pem"); keep = 0 }' "$1"
+}
+
+# The subjects of the certificates in FILE (plain PEM), quoted, one after the
+# other; with ISSUERS=yes, each with its issuer.
 #   subjects FILE [ISSUERS]
 subjects() {
   local part
-  rm -rf "$1.parts" && mkdir "$1.parts" && certificates_py split "$1" "$1.parts" c
+  rm -rf "$1.parts" && mkdir "$1.parts" && split_pem "$1" "$1.parts" c
   for part in "$1.parts"/c-*.pem; do
     [ -e "$part" ] || continue
     printf '"%s"' "$(subject_of "$part")"
@@ -90,8 +101,7 @@ plan_chain() {
   sort_certificates "$chain" "$dir" chain "$chain"
   [ -s "$dir/roots.pem" ] ||
     die "$chain holds no root (a certificate that verifies with its own key); --chain needs the root of the authority that issued the certificate, and the intermediates between"
-  [ ! -s "$carried" ] || certificates_py split "$carried" "$dir/parts" carried ||
-    die "a certificate that comes with the key cannot be read"
+  [ ! -s "$carried" ] || split_pem "$carried" "$dir/parts" carried
   cat "$dir/parts"/carried-*.pem >>"$dir/others.pem" 2>/dev/null
 
   # openssl builds the path, with the roots of CHAIN as its only anchors; its
@@ -106,15 +116,13 @@ plan_chain() {
 
   # Windows narrows the usage along the path: each authority that limits its
   # extended key usage must allow code signing.
-  rm -rf "$dir/path" && mkdir "$dir/path" && certificates_py split "$dir/path.pem" "$dir/path" c
+  rm -rf "$dir/path" && mkdir "$dir/path" && split_pem "$dir/path.pem" "$dir/path" c
   local part narrowed count
   count=$(find "$dir/path" -name 'c-*.pem' | wc -l)
-  for ((at = 2; at <= count; at++)); do
-    part=$dir/path/c-$at.pem
-    if ! narrowed=$(certificates_py usage codesigning "$part"); then
-      die "the authority \"$(subject_of "$part")\" on the path of \"$(subject_of "$signer")\" limits its extended key usage to ${narrowed#*$'\t'}, without Code Signing: Windows takes no code signature under it; use a certificate that the authority issued for code signing"
-    fi
-  done
+  for ((at = 2; at <= count; at++)); do cat "$dir/path/c-$at.pem"; done >"$dir/authorities.pem"
+  if ! narrowed=$(certificates_py usage codesigning "$dir/authorities.pem"); then
+    die "the authority \"${narrowed%%$'\t'*}\" on the path of \"$(subject_of "$signer")\" limits its extended key usage to ${narrowed#*$'\t'}, without Code Signing: Windows takes no code signature under it; use a certificate that the authority issued for code signing"
+  fi
 
   # Into the signature: the intermediates on the path, the root and the
   # certificates that the key's source carries anyway aside.

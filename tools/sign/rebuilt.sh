@@ -17,7 +17,10 @@ for signed in "$dist"/signed/*/tovaldrine.exe; do
   arch=${signed%/tovaldrine.exe} arch=${arch##*/}
   of_signed=$(python3 "$top/tools/authenticode.py" --signed "$signed" 2>/dev/null | cut -d' ' -f1)
   of_unsigned=$(python3 "$top/tools/authenticode.py" "$dist/$arch/tovaldrine.exe" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$of_signed" ] && [ "$of_signed" = "$of_unsigned" ] || { belongs=false; break; }
+  if [ -z "$of_signed" ] || [ "$of_signed" != "$of_unsigned" ]; then
+    belongs=false
+    break
+  fi
 done
 [ -e "$dist/signed/x86/tovaldrine.exe" ] || belongs=false
 if $belongs; then
@@ -26,9 +29,9 @@ if $belongs; then
   exit 0
 fi
 target=$aside/signed-$(date -u +%Y%m%dT%H%M%SZ)
-mkdir -p "$aside" && mv "$dist/signed" "$target" || {
+if ! { mkdir -p "$aside" && mv "$dist/signed" "$target"; }; then
   echo "$dist/signed/ is from an earlier build and cannot be moved out of $dist; remove it before signing or drafting this release" >&2
   exit 2
-}
+fi
 echo "$dist/signed/ was from an earlier build (not this release signed): set aside in $target" >&2
 exit 1

@@ -3,16 +3,17 @@
 # chain.sh). Windows validates a timestamp with the certificates of the
 # server's reply and its own roots: an intermediate that only --tsa-chain
 # holds is missing there once the signing certificate expires.
+# shellcheck disable=SC2154 # osslsigncode, top, work and tsa_chain are the script's
 
 # The certificates of the timestamp reply in SIGNED's signature to OUT (PEM).
 # The reply is the nested signed data under the attribute 1.3.6.1.4.1.311.3.3.1
 # (RFC 3161 in Authenticode); openssl finds it and reads its certificates.
 #   reply_certificates SIGNED OUT
 reply_certificates() {
-  local der=${2%/*}/signature.der at header
+  local der=${2%/*}/signature.der at
   rm -f "$der"
   "$osslsigncode" extract-signature -in "$1" -out "$der" >/dev/null 2>&1 || return 1
-  read -r at header < <(openssl asn1parse -inform DER -in "$der" |
+  read -r at _ < <(openssl asn1parse -inform DER -in "$der" |
     awk '/:1\.3\.6\.1\.4\.1\.311\.3\.3\.1$/ { found = 1; next }
       found == 1 { found = 2; next }
       found == 2 { split($1, a, ":"); sub(/^hl=/, "", $2); print a[1], $2; exit }')
@@ -44,7 +45,7 @@ timestamp_break() {
   if [ -n "$tsa_chain" ] && ! timestamp_path "$1" "$dir" no && timestamp_path "$1" "$dir" yes; then
     # The path exists only through --tsa-chain's intermediates: those the
     # reply lacks.
-    certificates_py split "$dir/path.pem" "$dir" path
+    split_pem "$dir/path.pem" "$dir" path
     for part in "$dir"/path-*.pem; do
       is_root "$part" && continue
       grep -qF -- "$(sed -n 2p "$part")" "$dir/reply.pem" || lacking+=("\"$(subject_of "$part")\"")
@@ -61,13 +62,11 @@ timestamp_break() {
 # extended key usage, without time stamping.
 #   timestamp_usage SIGNED
 timestamp_usage() {
-  local dir=$work/tsa-path part narrowed count at
+  local dir=$work/tsa-path narrowed count at
   timestamp_path "$1" "$dir" no || return 0
-  rm -rf "$dir/parts" && mkdir "$dir/parts" && certificates_py split "$dir/path.pem" "$dir/parts" c
+  rm -rf "$dir/parts" && mkdir "$dir/parts" && split_pem "$dir/path.pem" "$dir/parts" c
   count=$(find "$dir/parts" -name 'c-*.pem' | wc -l)
-  for ((at = 2; at <= count; at++)); do
-    part=$dir/parts/c-$at.pem
-    narrowed=$(certificates_py usage timestamping "$part") ||
-      die "the authority \"$(subject_of "$part")\" on the path of the timestamp server's certificate \"$(subject_of "$dir/parts/c-1.pem")\" limits its extended key usage to ${narrowed#*$'\t'}, without Time Stamping: Windows takes no timestamp under it; use another timestamp server"
-  done
+  for ((at = 2; at <= count; at++)); do cat "$dir/parts/c-$at.pem"; done >"$dir/authorities.pem"
+  narrowed=$(certificates_py usage timestamping "$dir/authorities.pem") ||
+    die "the authority \"${narrowed%%$'\t'*}\" on the path of the timestamp server's certificate \"$(subject_of "$dir/parts/c-1.pem")\" limits its extended key usage to ${narrowed#*$'\t'}, without Time Stamping: Windows takes no timestamp under it; use another timestamp server"
 }
