@@ -372,7 +372,7 @@ errors=(
   "osslsigncode missing|before|osslsigncode is not installed|OSSLSIGNCODE=$work/no-osslsigncode|$code"
   "chain of another root|before|does not chain to a root in $pki/other.pem: it leads to \"CN = Throwaway Root\", a root that $pki/other.pem does not hold|--pkcs12|$pki/code.p12|--chain|$pki/other.pem|--password-file|$work/password-file"
   "intermediate given nowhere|before|does not chain to a root in $pki/root.pem: the issuer of \"CN = Throwaway Signer, O = Test\", \"CN = Throwaway Intermediate\", is in neither|$issued|--chain|$pki/root.pem"
-  "chain without its root|before|$pki/intermediate.pem holds no root (self-signed) certificate|$issued|--chain|$pki/intermediate.pem"
+  "chain without its root|before|$pki/intermediate.pem holds no root (a certificate that verifies with its own key)|$issued|--chain|$pki/intermediate.pem"
   "chain in DER|before|needs PEM certificates: convert it with: openssl x509 -inform der -in $pki/root.der -out $pki/root.der.pem|$issued|--chain|$pki/root.der"
   "chain in PKCS#7|before|needs PEM certificates: convert it with: openssl pkcs7 -inform der -print_certs -in $pki/issued-chain.p7b -out $pki/issued-chain.p7b.pem|$issued|--chain|$pki/issued-chain.p7b"
   "timestamp of an unknown server|signing|the timestamp in the signed x86 release does not verify|$code|--timestamp|TSA|--tsa-chain|$pki/other.pem"

@@ -11,9 +11,11 @@
 #   reply_certificates SIGNED OUT
 reply_certificates() {
   local der=${2%/*}/signature.der at
-  rm -f "$der"
-  "$osslsigncode" extract-signature -in "$1" -out "$der" >/dev/null 2>&1 || return 1
-  read -r at _ < <(openssl asn1parse -inform DER -in "$der" |
+  # In PEM, which osslsigncode 2.5 and 2.9 write alike.
+  rm -f "$der.pem"
+  "$osslsigncode" extract-signature -pem -in "$1" -out "$der.pem" >/dev/null 2>&1 &&
+    openssl pkcs7 -in "$der.pem" -outform DER -out "$der" 2>/dev/null || return 1
+  read -r at _ < <(openssl asn1parse -inform DER -in "$der" 2>/dev/null |
     awk '/:1\.3\.6\.1\.4\.1\.311\.3\.3\.1$/ { found = 1; next }
       found == 1 { found = 2; next }
       found == 2 { split($1, a, ":"); sub(/^hl=/, "", $2); print a[1], $2; exit }')
