@@ -507,6 +507,27 @@ as_user >"$work/user-out" 2>"$work/user-err" || fail "as an ordinary user, signi
 leftover=$(cd "$user/dist" && find . -mindepth 1 -maxdepth 1 ! -name x86 ! -name x64 ! -name signed ! -name check \
   ! -name SHA256SUMS ! -name BUILDINFO)
 [ -z "$leftover" ] || fail "as an ordinary user, signing left $leftover in dist/"
+# A rename that fails half-way, after the pre-checks (a check/ that the user
+# cannot move, as a folder root made while signing would be): the renames
+# done are undone, and the earlier files stay whole.
+mkdir -p "$user/new/signed/x86" "$user/new/check" "$user/dist-root"
+printf 'new' >"$user/new/signed/x86/tovaldrine.exe"
+printf 'new' >"$user/new/check/check.exe"
+printf 'new\n' >"$user/new/SHA256SUMS"
+cp -r "$user/dist/signed" "$user/dist/check" "$user/dist/SHA256SUMS" "$user/dist-root/"
+chown -R nobody:nogroup "$user/new" "$user/dist-root"
+chown -R root:root "$user/dist-root/check"
+before=$(cd "$user/dist-root" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+(cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin bash -c '
+  die() { echo "$*" >&2; exit 1; }
+  . "$1/tools/sign/install.sh"
+  install_signed "$2/new" "$2/dist-root"' - "$top" "$user") >"$work/user-out" 2>"$work/user-err" &&
+  fail "a rename that fails half-way: exit code 0"
+grep -qF "cannot replace $user/dist-root/check; nothing in $user/dist-root changed" "$work/user-err" ||
+  fail "a rename that fails half-way: $(cat "$work/user-err")"
+[ "$(cd "$user/dist-root" && find . -type f -print0 | sort -z | xargs -0 sha256sum)" = "$before" ] ||
+  fail "a rename that fails half-way changed the earlier files"
+[ -z "$(find "$user/dist-root" -maxdepth 1 -name '.signing.*')" ] || fail "a rename that fails half-way left its folder"
 rm -rf "$user"
 # Nothing left behind: no osslsigncode still waiting, no private folder.
 pgrep -af -- "-ts $silent_url" && fail "an osslsigncode still waits for the silent timestamp server"
