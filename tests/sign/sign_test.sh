@@ -518,6 +518,7 @@ cp -r "$user/dist/signed" "$user/dist/check" "$user/dist/SHA256SUMS" "$user/dist
 chown -R nobody:nogroup "$user/new" "$user/dist-root"
 chown -R root:root "$user/dist-root/check"
 before=$(cd "$user/dist-root" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+# shellcheck disable=SC2016 # expanded by the inner shell
 (cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin bash -c '
   die() { echo "$*" >&2; exit 1; }
   . "$1/tools/sign/install.sh"
