@@ -6,7 +6,9 @@ security directory's entry and the signature block at the end: the digest
 that a signature covers. An unsigned file and the same file signed have the
 same digest exactly when signing added nothing but the signature.
 
-  authenticode.py FILE...      prints "DIGEST  FILE" for each
+  authenticode.py FILE...           prints "DIGEST  FILE" for each
+  authenticode.py --signed FILE...  ... and fails for a file without a
+                                    signature block
 """
 import hashlib
 import struct
@@ -17,7 +19,7 @@ class NotAnImage(Exception):
     pass
 
 
-def digest(data):
+def digest(data, signed=False):
     if len(data) < 0x40 or data[:2] != b"MZ":
         raise NotAnImage("no MZ header")
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -37,6 +39,8 @@ def digest(data):
         raise NotAnImage("no room for the security directory")
     offset, size = struct.unpack_from("<II", data, security)
     end = len(data)
+    if signed and not size:
+        raise NotAnImage("no signature block")
     if size:
         # The signature block must be the file's last bytes; anything after it
         # would be bytes that no signature covers.
@@ -51,13 +55,15 @@ def digest(data):
 
 
 def main():
-    if len(sys.argv) < 2:
+    signed = sys.argv[1:2] == ["--signed"]
+    paths = sys.argv[2:] if signed else sys.argv[1:]
+    if not paths:
         sys.exit(__doc__.strip())
     status = 0
-    for path in sys.argv[1:]:
+    for path in paths:
         try:
             with open(path, "rb") as f:
-                print(f"{digest(f.read())}  {path}")
+                print(f"{digest(f.read(), signed)}  {path}")
         except (OSError, NotAnImage) as error:
             print(f"authenticode: {path}: {error}", file=sys.stderr)
             status = 1

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the 32-bit release and its 64-bit twin into dist/, with their
 # checksums, what built them (dist/BUILDINFO), and the check kit around the
-# release in dist/check/. Needs the cross toolchain, CMake and Python, and
-# builds no test: the release presets have build folders of their own
-# (build/release-*), so a test build is never reconfigured by this.
+# release in dist/check/. A dist/signed/ from an earlier signing stays only if
+# it is this release signed; else it is set aside in build/set-aside/. Needs
+# the cross toolchain, CMake and Python, and builds no test: the release
+# presets have build folders of their own (build/release-*), so a test build
+# is never reconfigured by this.
 #   tools/build-release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +19,9 @@ for arch in x86 x64; do
 done
 (cd dist && sha256sum x86/tovaldrine.exe x64/tovaldrine.exe > SHA256SUMS)
 tools/build-info.sh > dist/BUILDINFO
+kept=0
+tools/sign/rebuilt.sh dist build/set-aside || kept=$?
+[ "$kept" != 2 ] || exit 1
 
 # The kit's random trial takes its expectation from a reference reading of the
 # rules, apart from the launcher's sources, built for this machine.
@@ -26,8 +31,11 @@ cmake --build --preset release-host --target expected_parameters
 for arch in x86 x64; do
   cmake --build --preset "release-$arch" --target check stand_in_game
   out=$([ "$arch" = x86 ] && echo dist/check || echo build/release-x64/check-kit)
+  # The kit carries the file that ships: the signed one, when it was kept.
+  release=$arch/tovaldrine.exe
+  [ "$arch:$kept" != x86:0 ] || release=signed/x86/tovaldrine.exe
   python3 tests/check/make_kit.py --out "$out" \
-    --release "dist/$arch/tovaldrine.exe" --sums dist/SHA256SUMS --sums-name "$arch/tovaldrine.exe" \
+    --release "dist/$release" --sums dist/SHA256SUMS --sums-name "$release" \
     --check "build/release-$arch/tests/check/check.exe" --game "build/release-$arch/tests/wine/hl.exe" \
     --expectation build/release-host/tests/wine/expectation/expected_parameters
 done

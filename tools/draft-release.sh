@@ -15,7 +15,9 @@
 #   BUILDINFO                 what built them, and their version
 #   SHA256SUMS                the checksums of the files above
 #
-# It refuses a dist/ that does not match its checksums. --upload needs gh
+# It refuses a dist/ that does not match its checksums, and a signed file that
+# is not this build's release signed: one whose Authenticode digest is not the
+# unsigned file's, or that SHA256SUMS does not list. --upload needs gh
 # with GH_TOKEN; it refuses a TAG other than the version BUILDINFO names, and
 # a TAG that has a release already, draft or not: CI changes no release, so
 # that nothing the team added to a draft is lost. The draft's notes are the
@@ -52,6 +54,18 @@ done
   die "$dist does not match its SHA256SUMS; build it again with tools/build-release.sh"
 (cd "$dist/check" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1) ||
   die "the kit in $dist/check does not match its SHA256SUMS; build it again with tools/build-release.sh"
+# A signed file belongs to this build only when it signs exactly the bytes of
+# dist/x86/tovaldrine.exe: the same Authenticode digest, and a signature.
+signed=$dist/signed/x86/tovaldrine.exe
+if [ -e "$signed" ]; then
+  grep -qE '^[0-9a-f]+ +\*?signed/x86/tovaldrine\.exe$' "$dist/SHA256SUMS" ||
+    die "$dist/SHA256SUMS does not list signed/x86/tovaldrine.exe, so nothing ties it to this build; sign this build with tools/sign-release.sh"
+  of_signed=$(python3 "$top/tools/authenticode.py" --signed "$signed" 2>/dev/null | cut -d' ' -f1) ||
+    die "$signed carries no signature; sign this build with tools/sign-release.sh"
+  of_unsigned=$(python3 "$top/tools/authenticode.py" "$dist/x86/tovaldrine.exe" | cut -d' ' -f1)
+  [ "$of_signed" = "$of_unsigned" ] ||
+    die "$signed is not $dist/x86/tovaldrine.exe signed (Authenticode digest $of_signed, not $of_unsigned): it is from another build; sign this build with tools/sign-release.sh"
+fi
 version=$(sed -n 's/^version: //p' "$dist/BUILDINFO" | head -n 1)
 [ -n "$version" ] || die "$dist/BUILDINFO names no version; build it again with tools/build-release.sh"
 if [ -n "$tag" ]; then
@@ -64,8 +78,8 @@ mkdir -p "$out"
 cp "$dist/x86/tovaldrine.exe" "$out/tovaldrine-unsigned.exe"
 cp "$dist/x64/tovaldrine.exe" "$out/tovaldrine-x64-twin.exe"
 files=(tovaldrine-unsigned.exe tovaldrine-x64-twin.exe)
-if [ -f "$dist/signed/x86/tovaldrine.exe" ]; then
-  cp "$dist/signed/x86/tovaldrine.exe" "$out/tovaldrine.exe"
+if [ -e "$signed" ]; then
+  cp "$signed" "$out/tovaldrine.exe"
   files+=(tovaldrine.exe)
 fi
 staging=$(mktemp -d)
@@ -94,7 +108,7 @@ notes=$staging/notes.md
   commit=$(sed -n 's/^commit: //p' "$dist/BUILDINFO" | head -n 1)
   echo "Made by CI from commit ${commit:-unknown}. A draft until the team has signed the release,"
   echo "run the signed kit on Windows and added the signed tovaldrine.exe and the new SHA256SUMS"
-  echo "(the release checklist in the README)."
+  echo "(the release checklist in docs/release.md)."
   echo
   # The lines under the heading "## TAG" or "## VERSION" (TAG without its v),
   # up to the next heading of that level.

@@ -8,29 +8,33 @@
 #   tools/sign-release.sh --pkcs11-module LIB --key URI --cert CERT.pem --chain CA.pem [OPTIONS]
 #
 #   --chain FILE          the certificate authority's certificates (PEM): the
-#                         root the signature must verify against, and the
-#                         intermediates between it and the team's certificate
-#                         that the key does not come with; those go into the
-#                         signature
+#                         roots the signature must verify against (those that
+#                         verify with their own key), and the intermediates
+#                         between them and the team's certificate that the key
+#                         does not come with; the intermediates of the path
+#                         openssl builds go into the signature
 #   --timestamp URL       an RFC 3161 timestamp server
 #   --timestamp-timeout SECONDS
 #                         how long to wait for it (default: 60)
-#   --tsa-chain FILE      the CA certificates (PEM) of the timestamp server
-#                         (default: the system's)
+#   --tsa-chain FILE      the roots (PEM) the timestamp server's certificate
+#                         must chain to, through the certificates of its reply
+#                         alone (default: the system's CA certificates)
 #   --password-env VAR    the key's password (or the token's PIN) is in $VAR
-#   --password-file FILE  ... or in the first line of FILE
+#   --password-file FILE  ... or in the first line of FILE (a pipe too)
 #                         (neither: asked for on the terminal; an empty
 #                         password is an empty variable or line)
 #   --x64                 also sign the x86-64 twin
 #   --dist DIR            the release folder (default: dist)
 #
-# Before signing, the release must match DIR/SHA256SUMS and the certificate
-# must chain to a root of --chain. After, each signed file must verify against
-# those roots alone, with only the intermediates inside its signature, and
-# have the unsigned file's Authenticode digest. Only then do the signed files,
-# the new SHA256SUMS and the new kit replace anything in DIR; on any error
-# nothing in DIR changes. The password goes to osslsigncode and openssl as a
-# file in a private folder, removed on exit, never as an argument.
+# Before signing, the release must match DIR/SHA256SUMS, the certificate must
+# be the key's own and chain to a root of --chain, and every authority on that
+# path must allow code signing. After, each signed file must verify against
+# those roots alone, with only the intermediates inside its signature, be
+# signed by the certificate that was checked, and have the unsigned file's
+# Authenticode digest. Only then do the signed files, the new SHA256SUMS and
+# the new kit replace, by renaming, anything in DIR; on any error nothing in
+# DIR changes. The password goes to osslsigncode and openssl as a file in a
+# private folder, removed on exit, never as an argument.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 osslsigncode=${OSSLSIGNCODE:-osslsigncode}
@@ -40,6 +44,10 @@ osslsigncode=${OSSLSIGNCODE:-osslsigncode}
 . "$top/tools/sign/certificate.sh"
 # shellcheck source=tools/sign/chain.sh
 . "$top/tools/sign/chain.sh"
+# shellcheck source=tools/sign/timestamp.sh
+. "$top/tools/sign/timestamp.sh"
+# shellcheck source=tools/sign/install.sh
+. "$top/tools/sign/install.sh"
 
 die() {
   echo "sign-release: $*" >&2
@@ -69,7 +77,11 @@ while [ $# -gt 0 ]; do
     --timestamp) timestamp=$2 ;;
     --timestamp-timeout) timestamp_timeout=$2 ;;
     --tsa-chain) tsa_chain=$2 ;;
-    --password-env) password_env=$2 ;;
+    --password-env)
+      # A password given here by mistake must not reach any message.
+      [[ $2 =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] ||
+        die "--password-env takes the name of an environment variable (such as SIGNING_PASSWORD), and what was given is not one (it is not shown: it may be the password); give the variable's name without \$"
+      password_env=$2 ;;
     --password-file) password_file=$2 ;;
     --dist) dist=$2 ;;
   esac
@@ -88,10 +100,15 @@ fi
 command -v "$osslsigncode" >/dev/null ||
   die "osslsigncode is not installed; install it with tools/install-deps.sh sign (Debian package osslsigncode)"
 command -v openssl >/dev/null || die "openssl is not installed; install the Debian package openssl"
+python3 -c 'import cryptography.x509' 2>/dev/null ||
+  die "python3 with cryptography is not installed; install it with tools/install-deps.sh sign (Debian package python3-cryptography)"
 readable() {
   [ -e "$2" ] || die "$1 $2 does not exist; check the path"
   [ -f "$2" ] && [ -r "$2" ] || die "$1 $2 cannot be read; check its permissions"
 }
+# A password file may be a pipe (<(...), /dev/stdin), read once.
+[ -z "$password_file" ] || [ -p "$password_file" ] || [ -c "$password_file" ] ||
+  readable "the password file" "$password_file"
 if [ -n "$pkcs12" ]; then
   readable "the key file" "$pkcs12"
 else
@@ -103,7 +120,6 @@ readable "the chain file" "$chain"
 require_pem --chain "$chain"
 [ -n "$pkcs12" ] || require_pem --cert "$cert"
 [ -z "$tsa_chain" ] || require_pem --tsa-chain "$tsa_chain"
-[ -z "$password_file" ] || readable "the password file" "$password_file"
 [ -z "$password_env" ] || [ -n "${!password_env+set}" ] ||
   die "the environment variable $password_env is not set; export it or give --password-file"
 
@@ -135,34 +151,75 @@ write_secret "$secret" "$password_file" "$password_env"
 
 # The signing certificate, to check before anything is signed, and the
 # certificates that the key comes with, which go into the signature as they
-# are. From a PKCS#12 file only certificates are taken, never the key.
+# are. The certificate is the one of the key itself, never the first one
+# listed: the one checked and named is the one that signs.
 signer=$work/signer.pem carried=$work/carried.pem
 if [ -n "$pkcs12" ]; then
-  # Modern files first; files made with older ciphers need -legacy.
-  p12_certificates() {
-    openssl pkcs12 -in "$pkcs12" -nokeys "$@" -passin "file:$secret" 2>>"$work/openssl.log" ||
-      openssl pkcs12 -legacy -in "$pkcs12" -nokeys "$@" -passin "file:$secret" 2>>"$work/openssl.log"
-  }
-  if ! p12_certificates -clcerts -out "$signer"; then
-    grep -qiE 'mac verify (failure|error)|invalid password' "$work/openssl.log" &&
+  # Modern files first; files made with older ciphers need -legacy. -info
+  # lists the bags without writing out any key.
+  if ! openssl pkcs12 -info -noout -in "$pkcs12" -passin "file:$secret" 2>"$work/bags" &&
+    ! openssl pkcs12 -legacy -info -noout -in "$pkcs12" -passin "file:$secret" 2>"$work/bags"; then
+    grep -qiE 'mac verify (failure|error)|invalid password' "$work/bags" &&
       die "wrong password for $pkcs12; check the password (or the variable or file that holds it)"
-    die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/openssl.log")"
+    die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/bags")"
   fi
-  p12_certificates -out "$carried" || die "$pkcs12 cannot be read as a PKCS#12 file: $(grep -m1 -i error "$work/openssl.log")"
-  grep -q 'BEGIN CERTIFICATE' "$signer" || die "no certificate for the key in $pkcs12; export it with its certificate"
+  status=0
+  python3 "$top/tools/sign/certificates.py" pkcs12 "$pkcs12" "$secret" "$signer" "$carried" >"$work/p12.log" 2>&1 || status=$?
+  case $status in
+    0) ;;
+    3) die "$pkcs12 holds no key; export the key with its certificate" ;;
+    4) die "$pkcs12 holds no certificate of its key; export the key with its certificate" ;;
+    *) die "$pkcs12 cannot be read as a PKCS#12 file: $(tail -n 1 "$work/p12.log")" ;;
+  esac
+  # osslsigncode signs with the first key of the file, whichever certificate
+  # is named: a file with two keys (a renewal exported with the old one) is
+  # refused rather than guessed at.
+  keys=$(grep -ciE '^(shrouded keybag|key bag)' "$work/bags")
+  if [ "$keys" -gt 1 ]; then
+    cat "$signer" "$carried" >"$work/held.pem"
+    die "$pkcs12 holds $keys keys, and osslsigncode would sign with the first whatever the certificate; it holds the certificates $(subjects "$work/held.pem"); export the key to sign with and its certificate alone into a file of their own"
+  fi
 else
-  openssl x509 -in "$cert" -out "$signer" 2>"$work/openssl.log" ||
-    die "$cert holds no PEM certificate; give the signing certificate (PEM) with --cert"
-  cp "$cert" "$carried"
+  status=0
+  python3 "$top/tools/sign/certificates.py" leaf "$cert" "$signer" "$carried" >"$work/leaf.log" 2>&1 || status=$?
+  case $status in
+    0) ;;
+    4) if [ -s "$work/leaf.log" ]; then
+      die "$cert holds more than one certificate that is no authority's: $(head -n 1 "$work/leaf.log"); give the certificate of the token's key alone, with its intermediates"
+    else
+      die "$cert holds only authorities' certificates; give with --cert the team's certificate, the one of the token's key"
+    fi ;;
+    *) die "$cert holds a certificate that cannot be read; give the signing certificate (PEM) with --cert" ;;
+  esac
+  # The team's certificate first, as osslsigncode takes it, whatever order
+  # the file has (a .p7b converted to PEM often lists the root first).
+  cat "$signer" "$carried" >"$work/cert.pem"
 fi
 check_signer "$signer"
 subject=$(subject_of "$signer")
+serial=$(openssl x509 -in "$signer" -noout -serial | sed 's/^serial=//')
 plan_chain "$signer" "$chain" "$carried" "$work/chain"
+# What goes into the signature, said before it is made.
+embedded=$(subjects "$work/chain/embed.pem")
+carries="into the signature: \"$subject\""
+[ ! -s "$carried" ] || carries+=", with the key $(subjects "$carried")"
+[ -z "$embedded" ] || carries+=", from $chain $embedded"
+carries+="; it chains to the root \"$(subject_of "$root_of_path")\" of $chain"
+[ ! -s "$work/chain/left-out.pem" ] || carries+="; not on that path, so left out: $(subjects "$work/chain/left-out.pem" yes)"
+
+# The timestamp is held to the roots of --tsa-chain alone, as the signature
+# to those of --chain: its intermediates must come in the server's reply.
+if [ -n "$tsa_chain" ]; then
+  mkdir -p "$work/tsa"
+  sort_certificates "$tsa_chain" "$work/tsa" tsa "$tsa_chain"
+  [ -s "$work/tsa/roots.pem" ] ||
+    die "$tsa_chain holds no root (a certificate that verifies with its own key); --tsa-chain needs the root of the timestamp server's authority"
+fi
 
 if [ -n "$pkcs12" ]; then
   key_options=(-pkcs12 "$pkcs12")
 else
-  key_options=(-pkcs11module "$module" -key "$key" -certs "$cert")
+  key_options=(-pkcs11module "$module" -key "$key" -certs "$work/cert.pem")
 fi
 [ ! -s "$work/chain/embed.pem" ] || key_options+=(-ac "$work/chain/embed.pem")
 # The timestamp server gets a bounded time: osslsigncode itself would wait for
@@ -170,15 +227,28 @@ fi
 timestamp_options=() bounded=()
 [ -z "$timestamp" ] || timestamp_options=(-ts "$timestamp") bounded=(timeout --foreground -k 5 "$timestamp_timeout")
 verify_options=(-CAfile "$work/chain/roots.pem")
-[ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$tsa_chain")
+[ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$work/tsa/roots.pem")
 # osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
 # name; the check is of the chain and the digest, and needs no network.
 "$osslsigncode" --help 2>&1 | grep -q -- '-ignore-crl' && verify_options+=(-ignore-crl)
 
+lines=()
 # The first line of osslsigncode's log that says something.
 reason() {
   sed 's/^Failed\(.\)/\1/' "$1" | grep -m1 -vxE '\s*|Failed|Succeeded'
 }
+
+# Where the signed files go: DIR itself, and the folders they replace, must
+# be writable, checked before anything is signed, so that a folder owned by
+# root from an earlier sudo run is named now rather than found half-way.
+for folder in "$dist" "$dist/signed" "$dist/check"; do
+  [ -e "$folder" ] || continue
+  depth=9
+  [ "$folder" != "$dist" ] || depth=0
+  unwritable=$(find "$folder" -maxdepth "$depth" -type d ! -writable -print -quit 2>/dev/null)
+  [ -z "$unwritable" ] ||
+    die "cannot write into $unwritable (owned by $(stat -c %U "$unwritable"), mode $(stat -c %A "$unwritable")): signing replaces $folder; give it back to $(id -un) (sudo chown -R $(id -un) $(printf %q "$folder")) and sign again"
+done
 
 for arch in "${arches[@]}"; do
   unsigned=$dist/$arch/tovaldrine.exe
@@ -188,8 +258,13 @@ for arch in "${arches[@]}"; do
     -in "$unsigned" -out "$signed" >"$work/sign.log" 2>&1
   status=$?
   if [ "$status" != 0 ]; then
+    refused=$(sed -n 's/.*[Tt]ime[- ]\{0,1\}[Ss]tamp[a-z]* failed: *\(status [0-9][0-9]*\).*/\1/p' "$work/sign.log" | head -n 1)
     if [ -n "$timestamp" ] && { [ "$status" = 124 ] || [ "$status" = 137 ]; }; then
       die "the timestamp server $timestamp did not answer within $timestamp_timeout s; check the URL and the network, or sign without --timestamp"
+    elif [ -n "$timestamp" ] && [ -n "$refused" ]; then
+      # The server answered, with a refusal: its own words say why.
+      text=$(grep -A1 -m1 "$refused" "$work/sign.log" | sed -n 2p)
+      die "the timestamp server $timestamp refused to timestamp ($refused${text:+, \"$text\"}); try another server of the authority, or sign without --timestamp"
     elif [ -n "$timestamp" ] && grep -qE 'HTTP failure|[Tt]imestamp|Time-Stamp' "$work/sign.log"; then
       die "the timestamp server $timestamp did not answer; check the URL and the network, or sign without --timestamp"
     elif [ -n "$pkcs12" ] && grep -qiE 'wrong password|mac verify' "$work/sign.log"; then
@@ -198,6 +273,8 @@ for arch in "${arches[@]}"; do
       die "osslsigncode could not sign with $pkcs12: $(reason "$work/sign.log"); check that it holds the key with its certificate"
     elif grep -qiE 'wrong password|PIN|login' "$work/sign.log"; then
       die "the token refused the PIN for $key; check the PIN (or the variable or file that holds it)"
+    elif grep -qiE 'consisten|key values mismatch' "$work/sign.log"; then
+      die "the token's key $key is not the key of the certificate \"$subject\" in --cert $cert; give with --cert the certificate of that key (or with --key the key of that certificate)"
     else
       die "the token's key $key could not sign: $(reason "$work/sign.log"); check --pkcs11-module and --key"
     fi
@@ -206,12 +283,18 @@ for arch in "${arches[@]}"; do
     ! grep -q '^Signature verification: ok' "$work/verify.log"; then
     why=$(sed -n 's/.*Verify error: *//p' "$work/verify.log" | head -n 1)
     [ -n "$why" ] || why=$(grep -m1 -iE 'fail|error' "$work/verify.log")
+    [ -n "$timestamp" ] && grep -q '^Timestamp Server Signature verification: failed' "$work/verify.log" &&
+      die "$(timestamp_break "$signed" "$arch")"
     die "the signed $arch release does not verify against the roots of $chain with the certificates in its signature alone ($why); check --chain and the certificates that come with the key"
   fi
   if [ -n "$timestamp" ] && ! grep -q '^Timestamp Server Signature verification: ok' "$work/verify.log"; then
-    against=${tsa_chain:-"the system's CA certificates"}
-    die "the timestamp in the signed $arch release does not verify against $against; give the timestamp server's CA certificates with --tsa-chain"
+    die "$(timestamp_break "$signed" "$arch")"
   fi
+  [ -z "$timestamp" ] || timestamp_usage "$signed"
+  # The signer in the signature is the certificate checked and named above.
+  signed_by=$(sed -n '/^Signer.s certificate:/,/^$/ s/^[[:space:]]*Serial *: *//p' "$work/verify.log" | head -n 1)
+  [ "$signed_by" = "$serial" ] ||
+    die "the signed $arch release is signed by the certificate with serial ${signed_by:-?}, not by \"$subject\" (serial $serial) that was checked; report this"
   # The digest in the signature, the signed file's and the unsigned file's
   # must be one: the signature covers exactly the bytes that were built.
   in_signature=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' "$work/verify.log" | head -n 1 | tr 'A-F' 'a-f')
@@ -219,7 +302,7 @@ for arch in "${arches[@]}"; do
   { read -r of_signed _ && read -r of_unsigned _; } < <(python3 "$top/tools/authenticode.py" "$signed" "$unsigned")
   [ -n "$of_unsigned" ] && [ "$in_signature" = "$of_unsigned" ] && [ "$of_signed" = "$of_unsigned" ] ||
     die "the signed $arch release's Authenticode digest ($in_signature, $of_signed) is not the unsigned one's ($of_unsigned); report this"
-  echo "$arch: signed by $subject; Authenticode SHA-256 $of_unsigned, the unsigned release's"
+  lines+=("$arch: signed by $subject; Authenticode SHA-256 $of_unsigned, the unsigned release's")
 done
 
 # The new SHA256SUMS: the unsigned release as built, and the signed files.
@@ -238,10 +321,6 @@ python3 "$top/tests/check/make_kit.py" --out "$work/check" ${version:+--version 
   die "the check kit could not be made: $(tail -n 1 "$work/kit.log")"
 chmod -R u=rwX,go=rX "$work/check" "$work/signed"
 
-# Into place: the signed files, then the list, then the kit.
-rm -rf "$dist/signed.new" "$dist/check.new"
-mv "$work/signed" "$dist/signed.new" && mv "$work/check" "$dist/check.new" || die "cannot write into $dist"
-rm -rf "$dist/signed" && mv "$dist/signed.new" "$dist/signed" &&
-  mv "$work/SHA256SUMS" "$dist/SHA256SUMS" &&
-  rm -rf "$dist/check" && mv "$dist/check.new" "$dist/check" || die "cannot write into $dist"
+install_signed "$work" "$dist"
+printf '%s\n' "$carries" "${lines[@]}"
 echo "signed: $(cd "$dist" && printf '%s ' signed/*/tovaldrine.exe)in $dist; listed in $dist/SHA256SUMS; the kit in $dist/check"

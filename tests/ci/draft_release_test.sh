@@ -15,11 +15,34 @@ fail() {
   failures=$((failures + 1))
 }
 
+# A stand-in Windows image of a few bytes, with CODE in it; with SIGNATURE, that
+# image with a signature block of those bytes at its end, as signing makes it.
+#   image FILE CODE [SIGNATURE]
+image() {
+  python3 - "$@" <<'PY'
+import struct, sys
+path, code = sys.argv[1], sys.argv[2].encode()
+header = bytearray(0x40 + 24 + 224)
+header[:2] = b"MZ"
+struct.pack_into("<I", header, 0x3C, 0x40)
+header[0x40:0x44] = b"PE\0\0"
+struct.pack_into("<H", header, 0x40 + 24, 0x10B)
+data = bytes(header) + code
+if len(sys.argv) > 3:
+    # The security directory's entry: where the block starts, and its size.
+    block = sys.argv[3].encode()
+    data = bytearray(data)
+    struct.pack_into("<II", data, 0x40 + 24 + 96 + 32, len(data), len(block))
+    data = bytes(data) + block
+open(path, "wb").write(data)
+PY
+}
+
 # A dist/ as tools/build-release.sh leaves it, of a few bytes a file.
 make_dist() {
   rm -rf "$work/dist"
   mkdir -p "$work/dist/x86" "$work/dist/x64" "$work/dist/check"
-  printf 'the x86 release' >"$work/dist/x86/tovaldrine.exe"
+  image "$work/dist/x86/tovaldrine.exe" 'the x86 release'
   printf 'the x64 twin' >"$work/dist/x64/tovaldrine.exe"
   printf 'check' >"$work/dist/check/check.exe"
   printf 'v1.0.0\n' >"$work/dist/check/VERSION"
@@ -28,11 +51,12 @@ make_dist() {
     >"$work/dist/BUILDINFO"
   (cd "$work/dist" && sha256sum x86/tovaldrine.exe x64/tovaldrine.exe >SHA256SUMS)
 }
-# As tools/sign-release.sh leaves it: the signed file listed too, and the kit
-# around it.
+# As tools/sign-release.sh leaves it: the signed file listed too. With CODE,
+# the signed file is of another image than dist/x86/tovaldrine.exe.
+#   sign_dist [CODE]
 sign_dist() {
   mkdir -p "$work/dist/signed/x86"
-  printf 'the x86 release, signed' >"$work/dist/signed/x86/tovaldrine.exe"
+  image "$work/dist/signed/x86/tovaldrine.exe" "${1:-the x86 release}" 'a signature'
   (cd "$work/dist" && sha256sum signed/x86/tovaldrine.exe >>SHA256SUMS)
 }
 listing() { (cd "$1" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' '); }
@@ -46,7 +70,7 @@ make_dist
 [ "$(cut -d' ' -f3 "$work/out/SHA256SUMS" | tr '\n' ' ')" = "tovaldrine-unsigned.exe tovaldrine-x64-twin.exe tovaldrine-check-kit.zip BUILDINFO " ] ||
   fail "SHA256SUMS lists $(cut -d' ' -f3 "$work/out/SHA256SUMS" | tr '\n' ' ')"
 (cd "$work/out" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the files do not match their SHA256SUMS"
-[ "$(cat "$work/out/tovaldrine-unsigned.exe")" = "the x86 release" ] || fail "tovaldrine-unsigned.exe is not the x86 release"
+cmp -s "$work/out/tovaldrine-unsigned.exe" "$work/dist/x86/tovaldrine.exe" || fail "tovaldrine-unsigned.exe is not the x86 release"
 [ "$(cat "$work/out/tovaldrine-x64-twin.exe")" = "the x64 twin" ] || fail "tovaldrine-x64-twin.exe is not the twin"
 [ "$(zipped "$work/out/tovaldrine-check-kit.zip")" = "tovaldrine-check-kit/SHA256SUMS tovaldrine-check-kit/VERSION tovaldrine-check-kit/check.exe " ] ||
   fail "the kit's zip holds $(zipped "$work/out/tovaldrine-check-kit.zip")"
@@ -54,7 +78,7 @@ make_dist
 # --- Signed: the file to ship, by its own name, listed too.
 sign_dist
 "$draft" --dist "$work/dist" --out "$work/out" >"$work/log" 2>&1 || fail "a signed dist/: $(cat "$work/log")"
-[ "$(cat "$work/out/tovaldrine.exe" 2>/dev/null)" = "the x86 release, signed" ] || fail "no signed tovaldrine.exe"
+cmp -s "$work/out/tovaldrine.exe" "$work/dist/signed/x86/tovaldrine.exe" || fail "no signed tovaldrine.exe"
 grep -q '  tovaldrine.exe$' "$work/out/SHA256SUMS" || fail "SHA256SUMS does not list the signed tovaldrine.exe"
 (cd "$work/out" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the signed files do not match their SHA256SUMS"
 
@@ -107,10 +131,14 @@ grep -qF -- " $out/tovaldrine-unsigned.exe $out/tovaldrine-x64-twin.exe $out/tov
 grep -qx -- '- the first release' "$work/gh.log.notes" || fail "the notes lack the changelog's entry: $(cat "$work/gh.log.notes")"
 grep -q 'not this\|nor this\|nor that' "$work/gh.log.notes" && fail "the notes hold other entries: $(cat "$work/gh.log.notes")"
 grep -qF '0123456789abcdef0123456789abcdef01234567' "$work/gh.log.notes" || fail "the notes do not name the commit"
+grep -qF '(the release checklist in docs/release.md)' "$work/gh.log.notes" || fail "the notes do not point to docs/release.md"
 
 # --- Each refusal: one line, a non-zero exit, and no draft made.
 # name | what the line must say | the releases gh lists | the tag | how dist/ is spoilt
 refusals=(
+  "a signed file of another build|is not $work/dist/x86/tovaldrine.exe signed (Authenticode digest||v1.0.0|STALE"
+  "a signed file that no SHA256SUMS lists|does not list signed/x86/tovaldrine.exe||v1.0.0|UNLISTED"
+  "a signed file without a signature|carries no signature||v1.0.0|NOSIGNATURE"
   "a draft exists|v1.0.0 has a release already (a draft)|a draft|v1.0.0|"
   "published already|v1.0.0 has a release already (published)|published|v1.0.0|"
   "releases not listed|the releases could not be listed||v1.0.0|FAIL"
@@ -123,11 +151,17 @@ refusals=(
 for entry in "${refusals[@]}"; do
   IFS='|' read -r name message releases tag spoil <<<"$entry"
   make_dist
+  rm -rf "$work/out"
   case $spoil in
     CHANGE) printf 'changed' >"$work/dist/x86/tovaldrine.exe" ;;
     KIT) printf 'changed' >"$work/dist/check/check.exe" ;;
     NOVERSION) sed -i '/^version: /d' "$work/dist/BUILDINFO" ;;
     FAIL) releases=fail ;;
+    STALE) sign_dist 'an earlier x86 release' ;;
+    UNLISTED) sign_dist && sed -i '/signed/d' "$work/dist/SHA256SUMS" ;;
+    NOSIGNATURE)
+      mkdir -p "$work/dist/signed/x86" && cp "$work/dist/x86/tovaldrine.exe" "$work/dist/signed/x86/"
+      (cd "$work/dist" && sha256sum signed/x86/tovaldrine.exe >>SHA256SUMS) ;;
   esac
   upload "$releases" "$tag"
   status=$?
@@ -137,6 +171,7 @@ for entry in "${refusals[@]}"; do
     fail "$name: did not say \"$message\": $(cat "$work/log")"
   fi
   grep -q '^release create' "$work/gh.log" 2>/dev/null && fail "$name: a draft was made"
+  [ -e "$work/out/tovaldrine.exe" ] && [ -n "$spoil" ] && [ "$spoil" != FAIL ] && fail "$name: $work/out holds a tovaldrine.exe"
   echo "$name: $(tail -n 1 "$work/log")"
 done
 

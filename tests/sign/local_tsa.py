@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """An RFC 3161 timestamp server on 127.0.0.1, for the signing tests: it answers
-each request with `openssl ts -reply`, signed with the TSA key and certificate
-in FOLDER (tsa.key, tsa.pem, tsa.cnf). Prints its port, then serves until
-stopped.
+each request with `openssl ts -reply` as FOLDER/NAME.cnf says (its key, its
+certificate, what its replies carry), NAME being the request's path (/tsa-full)
+or tsa. Prints its port, then serves until stopped.
 
   local_tsa.py FOLDER
 """
@@ -18,13 +18,16 @@ folder = sys.argv[1]
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         request = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        name = self.path.strip("/") or "tsa"
+        if not name.replace("-", "").isalnum():
+            self.send_error(404)
+            return
         with tempfile.TemporaryDirectory() as work:
             query, reply = os.path.join(work, "query"), os.path.join(work, "reply")
             with open(query, "wb") as f:
                 f.write(request)
             made = subprocess.run(
-                ["openssl", "ts", "-reply", "-config", os.path.join(folder, "tsa.cnf"), "-queryfile", query,
-                 "-inkey", os.path.join(folder, "tsa.key"), "-signer", os.path.join(folder, "tsa.pem"),
+                ["openssl", "ts", "-reply", "-config", os.path.join(folder, name + ".cnf"), "-queryfile", query,
                  "-out", reply], capture_output=True)
             if made.returncode != 0:
                 self.send_error(500)

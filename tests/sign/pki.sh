@@ -21,12 +21,40 @@
 #                                 Windows' line ends (-crlf.pem), as PKCS#7 in
 #                                 DER (.p7b); root.der is the root in DER
 #   empty.p12                     code.pem with an empty password
+#   renewed.pem                   a code-signing certificate of another key,
+#                                 valid longer, as a renewal's
+#   two-keys.p12                  renewed.pem's and code.pem's keys and
+#                                 certificates, renewed.pem first and code.pem's
+#                                 key first
+#   umlaut.p12                    an expired certificate named outside ASCII
+#   tls-ca.pem, tls-issued.p12    an intermediate limited to TLS servers, and a
+#                                 code-signing certificate under it
+#   old-intermediate.pem          an expired copy of intermediate.pem, same
+#                                 name and key
+#   cross.pem                     the root's key and name, issued by other.pem
+#   rollover-old.pem, -link.pem,  a company CA's old root, the link certificate
+#   rollover-intermediate.pem,    of its new key (the root's name, signed by
+#   rollover-issued.p12           the old key), an intermediate under the new
+#                                 key and a signing certificate under that
+#   root-trusted.pem              the root as openssl x509 -trustout writes it
+#   *-chain.pem                   --chain files of those: trusted- (with
+#                                 root-trusted.pem), stale- (the expired copy
+#                                 first), cross- (intermediate, cross.pem and
+#                                 other.pem), both-roots- (... and root.pem)
+#   intermediate-first.pem        intermediate.pem, then issued.pem, as a .p7b
+#                                 converted to PEM may list them
 #   tsa.*                         a timestamp server's key, certificate, config
+#                                 (each NAME.cnf is a server of local_tsa.py at
+#                                 /NAME): tsa-refuse (takes no SHA-256),
+#                                 tsa-issued (under tsa-ca.pem, replies without
+#                                 it), tsa-full (the same, replies with it),
+#                                 tsa-narrow (under tls-ca.pem, replies with it)
 #   softhsm2.conf, tokens/        a SoftHSM token "signing" holding the signing
 #                                 key (the key of every signing certificate)
 # shellcheck disable=SC2154 # password and pin are the caller's
 make_pki() (
   set -e
+  local tests; tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   cd "$1"
   openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 2 -subj "/CN=Throwaway Root" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
@@ -77,12 +105,75 @@ make_pki() (
   openssl crl2pkcs7 -nocrl -certfile issued-chain.pem -outform der -out issued-chain.p7b
   openssl x509 -in root.pem -outform der -out root.der
 
-  # A timestamp server's certificate under the same root.
+  # A renewal: another key, valid longer; both in one file, the certificate
+  # of the one and the key of the other first.
+  openssl req -newkey rsa:2048 -nodes -keyout renewed.key -out renewed.csr -subj "/CN=Throwaway Renewed/O=Test"
+  openssl x509 -req -in renewed.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 -extfile code.ext -out renewed.pem
+  openssl pkcs12 -export -inkey renewed.key -in renewed.pem -out renewed.p12 -passout file:password
+  python3 "$tests/two_keys.py" two-keys.p12 password renewed.p12:0 code.p12:1 renewed.p12:1 code.p12:0
+  # A name outside ASCII, on a certificate refused for its dates.
+  openssl req -new -key renewed.key -out umlaut.csr -subj "/CN=Bäcker Signatur/O=Test" -utf8
+  openssl x509 -req -in umlaut.csr -CA root.pem -CAkey root.key -CAcreateserial -days -1 -extfile code.ext -out umlaut.pem
+  openssl pkcs12 -export -inkey renewed.key -in umlaut.pem -out umlaut.p12 -passout file:password
+
+  # An authority limited to TLS servers, and a code-signing certificate under
+  # it: Windows narrows the usage along the path.
+  openssl req -newkey rsa:2048 -nodes -keyout tls-ca.key -out tls-ca.csr -subj "/CN=Throwaway TLS CA"
+  printf 'basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\nextendedKeyUsage=serverAuth\n' >tls-ca.ext
+  openssl x509 -req -in tls-ca.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 -extfile tls-ca.ext -out tls-ca.pem
+  openssl x509 -req -in signer.csr -CA tls-ca.pem -CAkey tls-ca.key -CAcreateserial -days 1 -extfile code.ext -out tls-issued.pem
+  openssl pkcs12 -export -inkey signer.key -in tls-issued.pem -certfile tls-ca.pem -out tls-issued.p12 -passout file:password
+
+  # The intermediate's expired copy: same name, same key.
+  openssl ca -batch -config ca.cnf -cert root.pem -keyfile root.key -in intermediate.csr -startdate 20200101000000Z \
+    -enddate 20210101000000Z -extfile intermediate.ext -out old-intermediate.pem
+  # A cross-certificate: the root's name and key, issued by the other root.
+  openssl req -new -key root.key -out cross.csr -subj "/CN=Throwaway Root"
+  printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n' >root.ext
+  openssl x509 -req -in cross.csr -CA other.pem -CAkey other.key -CAcreateserial -days 2 -extfile root.ext -out cross.pem
+  # A key rollover: the new key's link certificate bears the root's name as
+  # subject and issuer, signed by the old key.
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout rollover-old.key -out rollover-old.pem -days 2 \
+    -subj "/CN=Throwaway Company Root" -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+  openssl req -newkey rsa:2048 -nodes -keyout rollover-new.key -out rollover-new.csr -subj "/CN=Throwaway Company Root"
+  openssl x509 -req -in rollover-new.csr -CA rollover-old.pem -CAkey rollover-old.key -CAcreateserial -days 2 \
+    -extfile root.ext -out rollover-link.pem
+  openssl x509 -req -in intermediate.csr -CA rollover-link.pem -CAkey rollover-new.key -CAcreateserial -days 2 \
+    -extfile intermediate.ext -out rollover-intermediate.pem
+  openssl x509 -req -in signer.csr -CA rollover-intermediate.pem -CAkey intermediate.key -CAcreateserial -days 1 \
+    -extfile code.ext -out rollover-issued.pem
+  openssl pkcs12 -export -inkey signer.key -in rollover-issued.pem -out rollover-issued.p12 -passout file:password
+  cat rollover-old.pem rollover-link.pem rollover-intermediate.pem >rollover-chain.pem
+  openssl x509 -in root.pem -trustout -addtrust codeSigning -out root-trusted.pem
+  cat intermediate.pem root-trusted.pem >trusted-chain.pem
+  cat old-intermediate.pem intermediate.pem root.pem >stale-chain.pem
+  cat intermediate.pem cross.pem other.pem >cross-chain.pem
+  cat intermediate.pem cross.pem other.pem root.pem >both-roots-chain.pem
+  cat intermediate.pem issued.pem >intermediate-first.pem
+
+  # Timestamp servers: one under the root, one under an intermediate (its
+  # replies with and without that intermediate), one under the TLS authority.
+  openssl req -newkey rsa:2048 -nodes -keyout tsa-ca.key -out tsa-ca.csr -subj "/CN=Throwaway Timestamp CA"
+  openssl x509 -req -in tsa-ca.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 -extfile intermediate.ext -out tsa-ca.pem
   openssl req -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.csr -subj "/CN=Throwaway Timestamps"
   printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' >tsa.ext
   openssl x509 -req -in tsa.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile tsa.ext -out tsa.pem
-  printf '[ tsa ]\ndefault_tsa = config\n[ config ]\nserial = %s/tsa.serial\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256, sha384, sha512\ness_cert_id_alg = sha256\n' "$PWD" >tsa.cnf
+  openssl x509 -req -in tsa.csr -CA tsa-ca.pem -CAkey tsa-ca.key -CAcreateserial -days 1 -extfile tsa.ext -out tsa-issued.pem
+  openssl x509 -req -in tsa.csr -CA tls-ca.pem -CAkey tls-ca.key -CAcreateserial -days 1 -extfile tsa.ext -out tsa-narrow.pem
+  cat tsa-ca.pem root.pem >tsa-chain.pem
   echo 01 >tsa.serial
+  # name | its certificate | the certificates its replies carry besides | digests
+  local server certificate others digests
+  for server in "tsa|tsa.pem||sha256, sha384, sha512" "tsa-refuse|tsa.pem||sha1" \
+    "tsa-issued|tsa-issued.pem||sha256" "tsa-full|tsa-issued.pem|tsa-ca.pem|sha256" "tsa-narrow|tsa-narrow.pem|tls-ca.pem|sha256"; do
+    IFS='|' read -r name certificate others digests <<<"$server"
+    {
+      printf '[ tsa ]\ndefault_tsa = config\n[ config ]\nserial = %s/tsa.serial\nsigner_digest = sha256\n' "$PWD"
+      printf 'default_policy = 1.2.3.4.1\ndigests = %s\ness_cert_id_alg = sha256\n' "$digests"
+      printf 'signer_cert = %s/%s\nsigner_key = %s/tsa.key\n' "$PWD" "$certificate" "$PWD"
+      [ -z "$others" ] || printf 'certs = %s/%s\n' "$PWD" "$others"
+    } >"$name.cnf"
+  done
 
   # A token: SoftHSM, with the signing key imported, behind a PIN.
   openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8

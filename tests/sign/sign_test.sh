@@ -221,31 +221,42 @@ signature_certificates() {
 }
 
 # --- A certificate under an intermediate, the intermediate given with the key
-# or in --chain: the signature carries it once, and verifies against the root
+# or in --chain: the signature carries exactly the path that openssl builds to
+# a root of --chain, each certificate once, and verifies against that root
 # alone, as a player's Windows, which knows only the root, checks it.
 (umask 077 && printf '%s\n' "$pin" >"$work/pin-file")
-# name | arguments after --dist (| separated words)
+signer='CN = Throwaway Signer, O = Test;' intermediate='CN = Throwaway Intermediate;'
+# name | the root it must verify against | the subjects the signature carries,
+# sorted | what the script's report must say ("-": nothing) | arguments after
+# --dist (| separated words)
 chains=(
-  "the certificate alone in the PKCS#12 file, the intermediate in --chain|--pkcs12|$pki/issued-alone.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
-  "the intermediate in the PKCS#12 file, the root alone in --chain|--pkcs12|$pki/issued-with-intermediate.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
-  "the intermediate in both|--pkcs12|$pki/issued-with-intermediate.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
-  "--chain with Windows' line ends|--pkcs12|$pki/issued-alone.p12|--chain|$pki/issued-chain-crlf.pem|--password-file|$work/password-file"
-  "token, the certificate alone in --cert, the intermediate in --chain|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued.pem|--chain|$pki/issued-chain.pem|--password-file|$work/pin-file"
-  "token, the intermediate in --cert, the root alone in --chain|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-with-intermediate.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "the certificate alone in the PKCS#12 file, the intermediate in --chain|root|$intermediate$signer|from $pki/issued-chain.pem \"CN = Throwaway Intermediate\"; it chains to the root \"CN = Throwaway Root\"|--pkcs12|$pki/issued-alone.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
+  "the intermediate in the PKCS#12 file, the root alone in --chain|root|$intermediate$signer|-|--pkcs12|$pki/issued-with-intermediate.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "the intermediate in both|root|$intermediate$signer|-|--pkcs12|$pki/issued-with-intermediate.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
+  "--chain with Windows' line ends|root|$intermediate$signer|-|--pkcs12|$pki/issued-alone.p12|--chain|$pki/issued-chain-crlf.pem|--password-file|$work/password-file"
+  "--chain with the root as a trusted certificate (openssl x509 -trustout)|root|$intermediate$signer|-|--pkcs12|$pki/issued-alone.p12|--chain|$pki/trusted-chain.pem|--password-file|$work/password-file"
+  "--chain with an expired copy of the intermediate first|root|$intermediate$signer|so left out: \"CN = Throwaway Intermediate\" (issued by \"CN = Throwaway Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/stale-chain.pem|--password-file|$work/password-file"
+  "a key rollover: the old root, the new key's link certificate, an intermediate under the new key|rollover-old|CN = Throwaway Company Root;$intermediate$signer|\"CN = Throwaway Intermediate\", \"CN = Throwaway Company Root\"; it chains to the root \"CN = Throwaway Company Root\"|--pkcs12|$pki/rollover-issued.p12|--chain|$pki/rollover-chain.pem|--password-file|$work/password-file"
+  "a cross-certificate to another root|other|${intermediate}CN = Throwaway Root;$signer|it chains to the root \"CN = Other Root\"|--pkcs12|$pki/issued-alone.p12|--chain|$pki/cross-chain.pem|--password-file|$work/password-file"
+  "a cross-certificate and the root it crosses|root|$intermediate$signer|so left out: \"CN = Throwaway Root\" (issued by \"CN = Other Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/both-roots-chain.pem|--password-file|$work/password-file"
+  "token, the certificate alone in --cert, the intermediate in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued.pem|--chain|$pki/issued-chain.pem|--password-file|$work/pin-file"
+  "token, the intermediate in --cert, the root alone in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-with-intermediate.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "token, --cert from a .p7b, the intermediate first|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/intermediate-first.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
 )
 for entry in "${chains[@]}"; do
   IFS='|' read -r -a words <<<"$entry"
-  name=${words[0]}
+  name=${words[0]} root=$pki/${words[1]}.pem expected=${words[2]} report=${words[3]}
   fresh_dist
-  if ! "$sign" --dist "$dist" "${words[@]:1}" >>"$work/out" 2>>"$work/err"; then
+  if ! "$sign" --dist "$dist" "${words[@]:4}" >"$work/chain-out" 2>>"$work/err"; then
     fail "$name: signing failed: $(tail -n 1 "$work/err")"
     continue
   fi
-  osslsigncode verify "${verify_options[@]}" -CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" \
-    >"$work/verify" 2>&1 || fail "$name: the signed file does not verify against the root alone: $(grep -m1 -i error "$work/verify")"
+  cat "$work/chain-out" >>"$work/out"
+  osslsigncode verify "${verify_options[@]}" -CAfile "$root" -in "$dist/signed/x86/tovaldrine.exe" \
+    >"$work/verify" 2>&1 || fail "$name: the signed file does not verify against ${words[1]}.pem alone: $(grep -m1 -i error "$work/verify")"
   carried=$(signature_certificates "$dist/signed/x86/tovaldrine.exe" | sort | tr '\n' ';')
-  [ "$carried" = "CN = Throwaway Intermediate;CN = Throwaway Signer, O = Test;" ] ||
-    fail "$name: the signature carries $carried, not the intermediate and the signer once each"
+  [ "$carried" = "$expected" ] || fail "$name: the signature carries $carried, not $expected"
+  [ "$report" = - ] || grep -qF -- "$report" "$work/chain-out" || fail "$name: the report does not say $report: $(head -n 1 "$work/chain-out")"
 done
 
 # --- A password file as a Windows editor or a script may write it: osslsigncode
@@ -255,6 +266,7 @@ passwords=(
   'Windows line end|code||\r\n'
   'a second line|code||\nnot the password\n'
   'byte order mark|code|\xef\xbb\xbf|\r\n'
+  'UTF-16 with its byte order mark, as Windows PowerShell 5.1 writes it|utf16|\xff\xfe|\r\x00\n\x00'
   'empty password, an empty line|empty||\n'
   'empty password, a zero-byte file|empty||'
   'PIN, Windows line end and a second line|token||\r\n1234\n'
@@ -262,12 +274,15 @@ passwords=(
 for entry in "${passwords[@]}"; do
   IFS='|' read -r name kind before after <<<"$entry"
   case $kind in
-    code) secret=$password key=(--pkcs12 "$pki/code.p12") ;;
+    code | utf16) secret=$password key=(--pkcs12 "$pki/code.p12") ;;
     empty) secret='' key=(--pkcs12 "$pki/empty.p12") ;;
     token) secret=$pin key=(--pkcs11-module "$softhsm" --key "$token_key" --cert "$pki/code.pem") ;;
   esac
-  # shellcheck disable=SC2059 # before and after are escapes for printf
-  (umask 077 && printf "$before%s$after" "$secret" >"$work/written-password")
+  written=$secret
+  # UTF-16 little-endian: each character of the password followed by a zero.
+  [ "$kind" != utf16 ] || written=$(printf '%s' "$secret" | sed 's/./&\\x00/g')
+  # shellcheck disable=SC2059 # before, after and written are escapes for printf
+  (umask 077 && printf "$before$written$after" >"$work/written-password")
   : >"$work/secrets"
   fresh_dist
   "$sign" --dist "$dist" "${key[@]}" --chain "$pki/root.pem" --password-file "$work/written-password" \
@@ -276,6 +291,13 @@ for entry in "${passwords[@]}"; do
   [ "$given" = "$(printf '%s\n' "$secret" | sha256sum | cut -d' ' -f1) " ] ||
     fail "$name: osslsigncode and openssl were not all given the password's line alone"
 done
+# A pipe, which keeps the password off the disk, is read as a file is.
+: >"$work/secrets"
+fresh_dist
+"$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file <(printf '%s\n' "$password") \
+  >>"$work/out" 2>>"$work/err" || fail "a pipe as the password file: $(tail -n 1 "$work/err")"
+[ "$(sort -u "$work/secrets" | tr '\n' ' ')" = "$(printf '%s\n' "$password" | sha256sum | cut -d' ' -f1) " ] ||
+  fail "a pipe as the password file: osslsigncode and openssl were not all given the password's line alone"
 # An empty variable is an empty password too.
 fresh_dist
 EMPTY_PASSWORD='' "$sign" --dist "$dist" --pkcs12 "$pki/empty.p12" --chain "$pki/root.pem" --password-env EMPTY_PASSWORD \
@@ -350,16 +372,29 @@ errors=(
   "osslsigncode missing|before|osslsigncode is not installed|OSSLSIGNCODE=$work/no-osslsigncode|$code"
   "chain of another root|before|does not chain to a root in $pki/other.pem: it leads to \"CN = Throwaway Root\", a root that $pki/other.pem does not hold|--pkcs12|$pki/code.p12|--chain|$pki/other.pem|--password-file|$work/password-file"
   "intermediate given nowhere|before|does not chain to a root in $pki/root.pem: the issuer of \"CN = Throwaway Signer, O = Test\", \"CN = Throwaway Intermediate\", is in neither|$issued|--chain|$pki/root.pem"
-  "chain without its root|before|$pki/intermediate.pem holds no root (self-signed) certificate|$issued|--chain|$pki/intermediate.pem"
+  "chain without its root|before|$pki/intermediate.pem holds no root (a certificate that verifies with its own key)|$issued|--chain|$pki/intermediate.pem"
   "chain in DER|before|needs PEM certificates: convert it with: openssl x509 -inform der -in $pki/root.der -out $pki/root.der.pem|$issued|--chain|$pki/root.der"
   "chain in PKCS#7|before|needs PEM certificates: convert it with: openssl pkcs7 -inform der -print_certs -in $pki/issued-chain.p7b -out $pki/issued-chain.p7b.pem|$issued|--chain|$pki/issued-chain.p7b"
   "timestamp of an unknown server|signing|the timestamp in the signed x86 release does not verify|$code|--timestamp|TSA|--tsa-chain|$pki/other.pem"
   "wrong PIN|signing|the token refused the PIN|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/wrong-password"
   "password variable unset|before|NO_SUCH_PASSWORD is not set|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-env|NO_SUCH_PASSWORD"
+  "a password variable with a line break|before|the environment variable MULTI_PASSWORD holds a line break; a password or PIN is one line|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-env|MULTI_PASSWORD"
+  "the password given as --password-env's value|before|--password-env takes the name of an environment variable (such as SIGNING_PASSWORD), and what was given is not one (it is not shown|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-env|PASSWORD_VALUE"
+  "two keys in one PKCS#12 file|before|$pki/two-keys.p12 holds 2 keys, and osslsigncode would sign with the first whatever the certificate; it holds the certificates \"CN = Throwaway Signer, O = Test\", \"CN = Throwaway Renewed, O = Test\"|--pkcs12|$pki/two-keys.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "an intermediate limited to TLS servers|before|the authority \"CN = Throwaway TLS CA\" on the path of \"CN = Throwaway Signer, O = Test\" limits its extended key usage to TLS Web Server Authentication, without Code Signing|--pkcs12|$pki/tls-issued.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a name outside ASCII|before|the certificate \"CN = Bäcker Signatur, O = Test\" expired on|--pkcs12|$pki/umlaut.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "the token's key is not the certificate's|signing|the token's key $token_key is not the key of the certificate \"CN = Throwaway Renewed, O = Test\" in --cert $pki/renewed.pem; give with --cert the certificate of that key|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/renewed.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "--chain with only a key rollover's link certificate|before|$pki/rollover-link.pem holds no root (a certificate that verifies with its own key)|--pkcs12|$pki/rollover-issued.p12|--chain|$pki/rollover-link.pem|--password-file|$work/password-file"
+  "a timestamp server that refuses|signing|the timestamp server TSA/tsa-refuse refused to timestamp (status 2, \"Message digest algorithm is not supported.\")|$code|--timestamp|TSA/tsa-refuse"
+  "a timestamp reply without the server's intermediate|signing|the timestamp server's reply lacks the certificate \"CN = Throwaway Timestamp CA\" of $pki/tsa-chain.pem, on the path from its own \"CN = Throwaway Timestamps\" to the root|$code|--timestamp|TSA/tsa-issued|--tsa-chain|$pki/tsa-chain.pem"
+  "a timestamp server under an authority limited to TLS servers|signing|the authority \"CN = Throwaway TLS CA\" on the path of the timestamp server's certificate \"CN = Throwaway Timestamps\" limits its extended key usage to TLS Web Server Authentication, without Time Stamping|$code|--timestamp|TSA/tsa-narrow|--tsa-chain|$pki/root.pem"
   "changed release|before|is not the file that was built|TAMPER|$code"
 )
+export MULTI_PASSWORD="$password"$'\n'"$password"
 for entry in "${errors[@]}"; do
   entry=${entry//|TSA|/|$tsa_url|}
+  entry=${entry//TSA\//$tsa_url/}
+  entry=${entry//PASSWORD_VALUE/$password}
   IFS='|' read -r -a words <<<"${entry//SILENT/$silent_url}"
   name=${words[0]} when=${words[1]} message=${words[2]}
   arguments=("${words[@]:3}")
@@ -389,8 +424,112 @@ for entry in "${errors[@]}"; do
     fail "$name: refused only after osslsigncode signed"
   [ "$(snapshot)" = "$before" ] || fail "$name: dist/ changed"
   [ -e "$work/dist/signed" ] && fail "$name: a signed file was left"
+  grep -aqF -- "$password" "$work/out" "$work/err" && fail "$name: the password was in the output"
   echo "$name: $(cat "$work/err")"
 done
+unset MULTI_PASSWORD
+
+# --- A timestamp server under an intermediate whose replies carry it: the
+# timestamp verifies against the root alone.
+fresh_dist
+"$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
+  --timestamp "$tsa_url/tsa-full" --tsa-chain "$pki/root.pem" >>"$work/out" 2>>"$work/err" ||
+  fail "a timestamp server under an intermediate, which its replies carry: $(tail -n 1 "$work/err")"
+
+# --- A rebuild, and the draft: a signed file belongs to the build whose bytes
+# it signs, and to no other.
+# SHA256SUMS as tools/build-release.sh writes it, the unsigned files alone.
+rebuilt_sums() { (cd "$dist" && sha256sum x86/tovaldrine.exe x64/tovaldrine.exe >SHA256SUMS); }
+fresh_dist
+"$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" --x64 \
+  >>"$work/out" 2>>"$work/err" || fail "signing for the rebuild: $(tail -n 1 "$work/err")"
+rebuilt_sums
+"$top/tools/sign/rebuilt.sh" "$dist" "$work/aside" >"$work/rebuilt" 2>&1
+status=$?
+[ "$status" = 0 ] && grep -q 'signed/ kept: it is this release, signed' "$work/rebuilt" ||
+  fail "a rebuild of the same bytes: $status, $(cat "$work/rebuilt")"
+(cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) && grep -q ' signed/x86/tovaldrine.exe$' "$dist/SHA256SUMS" ||
+  fail "a rebuild of the same bytes does not list the signed files again"
+# A build of other bytes, beside the signed files of the earlier one.
+cp "$work/tampered.exe" "$dist/x86/tovaldrine.exe"
+(cd "$dist" && sha256sum x86/tovaldrine.exe x64/tovaldrine.exe signed/x86/tovaldrine.exe >SHA256SUMS)
+"$top/tools/draft-release.sh" --dist "$dist" --out "$work/draft" >"$work/drafted" 2>&1 &&
+  fail "the draft took a signed file of an earlier build: $(cat "$work/drafted")"
+grep -q 'is not .*/x86/tovaldrine.exe signed (Authenticode digest' "$work/drafted" ||
+  fail "the draft's refusal of a signed file of an earlier build: $(cat "$work/drafted")"
+rebuilt_sums
+"$top/tools/sign/rebuilt.sh" "$dist" "$work/aside" >"$work/rebuilt" 2>&1
+status=$?
+[ "$status" = 1 ] && grep -q "signed/ was from an earlier build (not this release signed): set aside in $work/aside/signed-" "$work/rebuilt" ||
+  fail "a rebuild of other bytes: $status, $(cat "$work/rebuilt")"
+[ -e "$dist/signed" ] && fail "a rebuild of other bytes left the earlier signed files in dist/"
+[ -f "$(echo "$work"/aside/signed-*/x86/tovaldrine.exe)" ] || fail "a rebuild of other bytes did not keep the earlier signed files aside"
+
+# --- Signing as an ordinary user (as root no permission ever blocks), into
+# a dist/ of that user: refused, before signing and with nothing changed, when
+# the earlier signed files are root's (an earlier sudo run) or read-only;
+# replaced, by renaming, when they are the user's.
+user=$(mktemp -d "${TMPDIR:-/tmp}/sign-user.XXXXXX")
+chmod 755 "$user"
+fresh_dist
+"$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
+  >>"$work/out" 2>>"$work/err" || fail "signing for the ordinary user: $(tail -n 1 "$work/err")"
+cp -r "$dist" "$user/dist"
+cp "$pki/code.p12" "$pki/root.pem" "$work/password-file" "$user/"
+chown -R nobody:nogroup "$user"
+chown -R root:root "$user/dist/signed"
+as_user() {
+  (cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin HOME="$user" \
+    TMPDIR="$user" "$sign" --dist "$user/dist" --pkcs12 code.p12 --chain root.pem --password-file password-file)
+}
+user_snapshot() { (cd "$user/dist" && find . -print0 | sort -z | xargs -0 ls -ld --time-style=+ | sha256sum); }
+# how the earlier signed files are left | what the one line must say
+owners=(
+  "root's|cannot write into $user/dist/signed (owned by root"
+  "read-only|cannot write into $user/dist/signed/x86 (owned by nobody, mode dr-xr-xr-x)"
+)
+for entry in "${owners[@]}"; do
+  IFS='|' read -r name message <<<"$entry"
+  [ "$name" = "read-only" ] && chown -R nobody:nogroup "$user/dist/signed" && chmod 555 "$user/dist/signed/x86"
+  before=$(user_snapshot)
+  as_user >"$work/user-out" 2>"$work/user-err"
+  status=$?
+  [ "$status" != 0 ] || fail "as an ordinary user, $name signed files: exit code 0"
+  [ "$(cat "$work/user-out" "$work/user-err" | grep -c .)" = 1 ] && grep -qF -- "$message" "$work/user-err" ||
+    fail "as an ordinary user, $name signed files: not one line saying \"$message\": $(cat "$work/user-out" "$work/user-err")"
+  [ "$(user_snapshot)" = "$before" ] || fail "as an ordinary user, $name signed files: dist/ changed"
+done
+chmod 755 "$user/dist/signed/x86"
+old=$(sha256sum <"$user/dist/signed/x86/tovaldrine.exe")
+as_user >"$work/user-out" 2>"$work/user-err" || fail "as an ordinary user, signing again: $(cat "$work/user-err")"
+[ "$(sha256sum <"$user/dist/signed/x86/tovaldrine.exe")" != "$old" ] || fail "as an ordinary user, the signed file was not replaced"
+(cd "$user/dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "as an ordinary user, SHA256SUMS does not hold after signing again"
+leftover=$(cd "$user/dist" && find . -mindepth 1 -maxdepth 1 ! -name x86 ! -name x64 ! -name signed ! -name check \
+  ! -name SHA256SUMS ! -name BUILDINFO)
+[ -z "$leftover" ] || fail "as an ordinary user, signing left $leftover in dist/"
+# A rename that fails half-way, after the pre-checks (a check/ that the user
+# cannot move, as a folder root made while signing would be): the renames
+# done are undone, and the earlier files stay whole.
+mkdir -p "$user/new/signed/x86" "$user/new/check" "$user/dist-root"
+printf 'new' >"$user/new/signed/x86/tovaldrine.exe"
+printf 'new' >"$user/new/check/check.exe"
+printf 'new\n' >"$user/new/SHA256SUMS"
+cp -r "$user/dist/signed" "$user/dist/check" "$user/dist/SHA256SUMS" "$user/dist-root/"
+chown -R nobody:nogroup "$user/new" "$user/dist-root"
+chown -R root:root "$user/dist-root/check"
+before=$(cd "$user/dist-root" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+# shellcheck disable=SC2016 # expanded by the inner shell
+(cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin bash -c '
+  die() { echo "$*" >&2; exit 1; }
+  . "$1/tools/sign/install.sh"
+  install_signed "$2/new" "$2/dist-root"' - "$top" "$user") >"$work/user-out" 2>"$work/user-err" &&
+  fail "a rename that fails half-way: exit code 0"
+grep -qF "cannot replace $user/dist-root/check; nothing in $user/dist-root changed" "$work/user-err" ||
+  fail "a rename that fails half-way: $(cat "$work/user-err")"
+[ "$(cd "$user/dist-root" && find . -type f -print0 | sort -z | xargs -0 sha256sum)" = "$before" ] ||
+  fail "a rename that fails half-way changed the earlier files"
+[ -z "$(find "$user/dist-root" -maxdepth 1 -name '.signing.*')" ] || fail "a rename that fails half-way left its folder"
+rm -rf "$user"
 # Nothing left behind: no osslsigncode still waiting, no private folder.
 pgrep -af -- "-ts $silent_url" && fail "an osslsigncode still waits for the silent timestamp server"
 leftovers=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'sign-release.*' -newer "$pki/password" 2>/dev/null)

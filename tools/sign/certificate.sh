@@ -32,9 +32,13 @@ extension_hex() {
     { found = 0 }' <<<"$1"
 }
 
-# The subject of CERT, as the messages give it.
+# The subject and the issuer of CERT, as the messages give them: names
+# outside ASCII in UTF-8, not escaped.
 subject_of() {
-  openssl x509 -in "$1" -noout -subject -nameopt oneline | sed 's/^subject= *//'
+  openssl x509 -in "$1" -noout -subject -nameopt oneline,utf8,-esc_msb | sed 's/^subject= *//'
+}
+issuer_of() {
+  openssl x509 -in "$1" -noout -issuer -nameopt oneline,utf8,-esc_msb | sed 's/^issuer= *//'
 }
 
 # Refuses CERT (PEM) unless Windows would take a signature made with it.

@@ -1,17 +1,23 @@
 # shellcheck shell=bash
 # The certificate chain, for tools/sign-release.sh (sourced after
-# certificate.sh; needs the script's die).
+# certificate.sh; needs the script's die and $top).
 # A player's Windows knows the authority's root, not its intermediates: the
 # signature must carry every intermediate between the signing certificate and
 # the root, and the signed file is checked with the roots of --chain alone.
+# openssl builds the path; this file only says what to give it and reads back
+# what it found.
+# shellcheck disable=SC2154 # top is the script's
 
-# Refuses FILE unless it holds certificates in PEM; a DER certificate or a
-# PKCS#7 bundle, as Windows exports them (.cer, .p7b), is refused with the
-# command that converts it.
+certificates_py() { python3 "$top/tools/sign/certificates.py" "$@"; }
+
+# Refuses FILE unless it holds certificates in PEM (trusted ones too, as
+# openssl x509 -trustout writes them); a DER certificate or a PKCS#7 bundle,
+# as Windows exports them (.cer, .p7b), is refused with the command that
+# converts it.
 #   require_pem OPTION FILE
 require_pem() {
   local option=$1 file=$2 pem=$2.pem
-  if grep -q -- '-----BEGIN CERTIFICATE-----' "$file"; then
+  if grep -qE -- '-----BEGIN (TRUSTED )?CERTIFICATE-----' "$file"; then
     return 0
   elif grep -q -- '-----BEGIN PKCS7-----' "$file"; then
     die "$file is a PKCS#7 bundle; $option needs PEM certificates: convert it with: openssl pkcs7 -print_certs -in $(printf %q "$file") -out $(printf %q "$pem")"
@@ -23,81 +29,143 @@ require_pem() {
   die "$file holds no PEM certificate (-----BEGIN CERTIFICATE-----); $option needs the certificates in PEM"
 }
 
-# Writes each certificate of the PEM FILE to DIR/NAME-N.pem. Windows' line
-# ends are fine.
-#   split_certificates FILE DIR NAME
-split_certificates() {
+# A root is a certificate that verifies with its own key: a link certificate
+# of a key rollover bears the root's name as subject and issuer, yet was
+# signed by the old key, and is no root.
+#   is_root CERT
+is_root() {
+  openssl verify -no-CApath -no-CAstore -check_ss_sig -no_check_time -CAfile "$1" "$1" >/dev/null 2>&1
+}
+
+# Sorts the certificates of FILE into DIR/roots.pem and DIR/others.pem (one
+# PEM file each, possibly empty), from DIR/parts/NAME-N.pem.
+#   sort_certificates FILE DIR NAME WHAT
+sort_certificates() {
+  local file=$1 dir=$2 name=$3 what=$4 part
+  mkdir -p "$dir/parts"
+  touch "$dir/roots.pem" "$dir/others.pem"
+  certificates_py split "$file" "$dir/parts" "$name" || die "$what holds a certificate that cannot be read"
+  for part in "$dir/parts/$name"-*.pem; do
+    [ -e "$part" ] || continue
+    if is_root "$part"; then cat "$part" >>"$dir/roots.pem"; else cat "$part" >>"$dir/others.pem"; fi
+  done
+}
+
+# The certificates of the path that openssl builds from LEAF to a root of
+# ROOTS through UNTRUSTED, leaf first, root last, into OUT (PEM). openssl's
+# own builder chooses among candidates, an expired copy never before a valid
+# one; pkcs12 -chain hands back the very certificates it chose.
+#   build_path LEAF ROOTS UNTRUSTED OUT
+build_path() {
+  local untrusted=()
+  [ ! -s "$3" ] || untrusted=(-untrusted "$3")
+  openssl pkcs12 -export -nokeys -chain -no-CApath -no-CAstore -CAfile "$2" "${untrusted[@]}" -in "$1" \
+    -passout pass: -out "$4.p12" 2>/dev/null &&
+    openssl pkcs12 -in "$4.p12" -nokeys -passin pass: -out "$4" 2>/dev/null
+}
+
+# Writes each certificate of FILE, plain PEM as openssl writes it, to
+# DIR/NAME-N.pem (certificates_py split takes any PEM, more slowly).
+#   split_pem FILE DIR NAME
+split_pem() {
   out=$2/$3 awk '
     BEGIN { out = ENVIRON["out"] }
-    { sub(/[ \t\r]+$/, "") }
     /^-----BEGIN CERTIFICATE-----$/ { n++; keep = 1 }
     keep { print > (out "-" n ".pem") }
     /^-----END CERTIFICATE-----$/ { if (keep) close(out "-" n ".pem"); keep = 0 }' "$1"
 }
 
+# The subjects of the certificates in FILE (plain PEM), quoted, one after the
+# other; with ISSUERS=yes, each with its issuer.
+#   subjects FILE [ISSUERS]
+subjects() {
+  local part
+  rm -rf "$1.parts" && mkdir "$1.parts" && split_pem "$1" "$1.parts" c
+  for part in "$1.parts"/c-*.pem; do
+    [ -e "$part" ] || continue
+    printf '"%s"' "$(subject_of "$part")"
+    [ "${2:-}" != yes ] || printf ' (issued by "%s")' "$(issuer_of "$part")"
+    printf '\n'
+  done | paste -sd'\t' | sed 's/\t/, /g'
+}
+
 # Finds the path from SIGNER to a root of CHAIN, through intermediates taken
 # from CHAIN and from CARRIED (the certificates that the key's own source, the
 # PKCS#12 file or --cert, puts into the signature). Writes DIR/roots.pem, the
-# self-signed certificates of CHAIN, and DIR/embed.pem, the intermediates on
-# the path that CARRIED lacks; refuses a path that does not reach a root.
+# roots of CHAIN, DIR/path.pem, the path, and DIR/embed.pem, the
+# intermediates on the path that CARRIED lacks; refuses a path that does not
+# reach a root, or that Windows would not take for code signing.
 #   plan_chain SIGNER CHAIN CARRIED DIR
 plan_chain() {
-  local signer=$1 chain=$2 carried=$3 dir=$4 part kind subject issuer fingerprint
-  mkdir -p "$dir/parts"
-  split_certificates "$chain" "$dir/parts" chain
-  split_certificates "$carried" "$dir/parts" carried
-  : >"$dir/roots.pem"
-  : >"$dir/others.pem"
-  : >"$dir/carried"
-  # Every certificate, one a line: where it came from (chain or carried), its
-  # fingerprint, its file, its subject.
-  : >"$dir/index"
-  for part in "$dir/parts"/*.pem; do
-    [ -e "$part" ] || continue
-    kind=${part##*/} kind=${kind%%-*}
-    { IFS= read -r subject && IFS= read -r issuer && IFS= read -r fingerprint; } < <(
-      openssl x509 -in "$part" -noout -subject -issuer -fingerprint -sha256 -nameopt RFC2253 2>/dev/null)
-    if [ -z "$fingerprint" ]; then
-      [ "$kind" = chain ] && die "$chain holds a certificate that openssl cannot read"
-      die "a certificate that comes with the key cannot be read"
-    fi
-    subject=${subject#subject=} issuer=${issuer#issuer=} fingerprint=${fingerprint#*=}
-    printf '%s\t%s\t%s\t%s\n' "$kind" "$fingerprint" "$part" "$subject" >>"$dir/index"
-    [ "$kind" = chain ] || echo "$fingerprint" >>"$dir/carried"
-    if [ "$kind" = chain ] && [ "$subject" = "$issuer" ]; then
-      cat "$part" >>"$dir/roots.pem"
-    else
-      cat "$part" >>"$dir/others.pem"
-    fi
-  done
+  local signer=$1 chain=$2 carried=$3 dir=$4
+  sort_certificates "$chain" "$dir" chain "$chain"
   [ -s "$dir/roots.pem" ] ||
-    die "$chain holds no root (self-signed) certificate; --chain needs the root of the authority that issued the certificate, and the intermediates between"
+    die "$chain holds no root (a certificate that verifies with its own key); --chain needs the root of the authority that issued the certificate, and the intermediates between"
+  [ ! -s "$carried" ] || split_pem "$carried" "$dir/parts" carried
+  cat "$dir/parts"/carried-*.pem >>"$dir/others.pem" 2>/dev/null
 
-  # openssl builds the path, with the roots of CHAIN as its only anchors.
+  # openssl builds the path, with the roots of CHAIN as its only anchors; its
+  # log says where a path that cannot be built breaks.
   local untrusted=()
   [ ! -s "$dir/others.pem" ] || untrusted=(-untrusted "$dir/others.pem")
   openssl verify -no-CApath -no-CAstore -CAfile "$dir/roots.pem" "${untrusted[@]}" \
     -show_chain -nameopt RFC2253 "$signer" >"$dir/verify.log" 2>&1 ||
     die "the certificate \"$(subject_of "$signer")\" does not chain to a root in $chain: $(chain_break "$dir" "$signer" "$chain")"
-  # The intermediates on the path, by their names, each once, but for those
-  # that the key's source already carries.
-  sed -n 's/^depth=[1-9][0-9]*: \(.*\) (untrusted)$/\1/p' "$dir/verify.log" >"$dir/path"
-  awk -F '\t' 'FILENAME == ARGV[1] { wanted[$0] = 1; next }
-    FILENAME == ARGV[2] { carried[$0] = 1; next }
-    $1 == "chain" && ($4 in wanted) && !($2 in carried) && !($2 in seen) { seen[$2] = 1; print $3 }' \
-    "$dir/path" "$dir/carried" "$dir/index" | while IFS= read -r part; do cat "$part"; done >"$dir/embed.pem"
+  build_path "$signer" "$dir/roots.pem" "$dir/others.pem" "$dir/path.pem" ||
+    die "openssl verified the certificate \"$(subject_of "$signer")\" but gave back no path; report this"
+
+  # Windows narrows the usage along the path: each authority that limits its
+  # extended key usage must allow code signing.
+  rm -rf "$dir/path" && mkdir "$dir/path" && split_pem "$dir/path.pem" "$dir/path" c
+  local part narrowed count
+  count=$(find "$dir/path" -name 'c-*.pem' | wc -l)
+  for ((at = 2; at <= count; at++)); do cat "$dir/path/c-$at.pem"; done >"$dir/authorities.pem"
+  if ! narrowed=$(certificates_py usage codesigning "$dir/authorities.pem"); then
+    die "the authority \"${narrowed%%$'\t'*}\" on the path of \"$(subject_of "$signer")\" limits its extended key usage to ${narrowed#*$'\t'}, without Code Signing: Windows takes no code signature under it; use a certificate that the authority issued for code signing"
+  fi
+
+  # Into the signature: the intermediates on the path, the root and the
+  # certificates that the key's source carries anyway aside.
+  local carried_part fingerprint fingerprints=''
+  for carried_part in "$dir/parts"/carried-*.pem; do
+    [ ! -e "$carried_part" ] || fingerprints+=$(openssl x509 -in "$carried_part" -noout -fingerprint -sha256)$'\n'
+  done
+  : >"$dir/embed.pem"
+  local on_path=''
+  for ((at = 2; at <= count; at++)); do
+    part=$dir/path/c-$at.pem
+    fingerprint=$(openssl x509 -in "$part" -noout -fingerprint -sha256)
+    on_path+=$fingerprint$'\n'
+    [ "$at" = "$count" ] || grep -qxF -- "$fingerprint" <<<"$fingerprints" || cat "$part" >>"$dir/embed.pem"
+  done
+  # What --chain holds off the path (a cross-certificate, an expired copy)
+  # is named, not dropped without a word.
+  : >"$dir/left-out.pem"
+  for part in "$dir/parts"/chain-*.pem; do
+    is_root "$part" && continue
+    fingerprint=$(openssl x509 -in "$part" -noout -fingerprint -sha256)
+    grep -qxF -- "$fingerprint" <<<"$on_path" || cat "$part" >>"$dir/left-out.pem"
+    on_path+=$fingerprint$'\n'  # each named once
+  done
+  # shellcheck disable=SC2034 # for the script's report
+  root_of_path=$dir/path/c-$count.pem
 }
 
 # Why openssl found no path, from its log in DIR, in words.
 #   chain_break DIR SIGNER CHAIN
 chain_break() {
-  local dir=$1 signer=$2 chain=$3 at code depth file names=''
+  local dir=$1 signer=$2 chain=$3 at code depth file='' names='' part
   at=$(awk '/^error [0-9]* at / { print previous; exit } { previous = $0 }' "$dir/verify.log")
   read -r code depth < <(sed -n 's/^error \([0-9]*\) at \([0-9]*\) depth.*/\1 \2/p' "$dir/verify.log")
   # The certificate where the path broke, and its names as people read them.
-  file=$signer
-  [ "${depth:-0}" = 0 ] || file=$(at=$at awk -F '\t' '$4 == ENVIRON["at"] { print $3; exit }' "$dir/index")
-  [ -z "$file" ] || names=$(openssl x509 -in "$file" -noout -subject -issuer -nameopt oneline | sed 's/^[a-z]*= *//')
+  if [ "${depth:-0}" = 0 ]; then
+    file=$signer
+  else
+    for part in "$dir/parts"/*.pem; do
+      [ "$(openssl x509 -in "$part" -noout -subject -nameopt RFC2253 2>/dev/null)" = "subject=$at" ] && file=$part && break
+    done
+  fi
+  [ -z "$file" ] || names=$(subject_of "$file" && issuer_of "$file")
   local subject=${names%%$'\n'*} issuer=${names#*$'\n'}
   case $code in
     2 | 20) echo "the issuer of \"${subject:-$at}\", \"${issuer:-?}\", is in neither $chain nor the certificates that come with the key; add its certificate (PEM) to --chain" ;;

@@ -6,23 +6,23 @@
 # differently (openssl keeps a carriage return, osslsigncode reads past the
 # first line).
 
-# The first line of FILE without its line end (LF or CRLF), and without the
-# byte order mark that some Windows editors put first. A zero-byte file, or a
-# first line that is empty, is an empty password.
-secret_from_file() {
-  local line=''
-  IFS= read -r line <"$1" || true
-  line=${line%$'\r'}
-  printf '%s' "${line#$'\xef\xbb\xbf'}"
-}
-
 # Writes the secret to FILE, from one of the sources (file, variable or
 # terminal), and nothing else.
 #   write_secret FILE PASSWORD_FILE PASSWORD_VARIABLE
+# shellcheck disable=SC2154 # top is the script's
 write_secret() {
-  local out=$1 file=$2 variable=$3 secret
+  local out=$1 file=$2 variable=$3 secret status=0
   if [ -n "$file" ]; then
-    secret=$(secret_from_file "$file")
+    # The first line, without its line end (LF or CRLF) and without the byte
+    # order mark that Windows editors put first; in UTF-16 when it starts
+    # with that one's mark, as Windows PowerShell 5.1's > writes it. A pipe
+    # is read as well: it keeps the password off the disk. A zero-byte file,
+    # or a first line that is empty, is an empty password.
+    (umask 077 && python3 "$top/tools/sign/certificates.py" password "$file" "$out") 2>/dev/null || status=$?
+    [ "$status" != 5 ] ||
+      die "the password file $file is neither UTF-8 nor UTF-16 text (with its byte order mark); save it as UTF-8"
+    [ "$status" = 0 ] || die "the password file $file cannot be read"
+    return 0
   elif [ -n "$variable" ]; then
     secret=${!variable}
     case $secret in
