@@ -51,9 +51,10 @@ def judge_run(out, run, version, signature, only_some):
         problems.append(f"the kit ended with \"{found.lines[-1]}\": expected cases passed and none failed")
     if status != "0":
         problems.append(f"the kit's exit code was {status}, expected 0")
-    if not only_some:
-        # Apart from the cases: the \\?\ question answered (what Wine answers
-        # is no check), and the start-up figure taken where the row asks.
+    if not only_some and not run.cases:
+        # Apart from the cases, in a run of them all: the \\?\ question
+        # answered (what Wine answers is no check), and the start-up figure
+        # taken where the row asks.
         if found.question is None:
             problems.append("results.txt has no answer to the \\\\?\\ question")
         if run.starts and not (found.figure or "").startswith(FIGURE):
