@@ -28,7 +28,8 @@ show_record() {
   python3 - "$1" <<'PY'
 import sys
 labels = {"command-line": "command line, bytes:", "command-line-wide": "command line, text: ",
-          "working-directory": "working directory:  ", "show": "show command:       "}
+          "working-directory": "working directory:  ", "show": "show command:       ",
+          "code-page": "ANSI code page:     "}
 print("hl.exe was started with")
 for line in open(sys.argv[1]):
     key, value = line.split()
