@@ -25,6 +25,12 @@ set -euo pipefail
 # shellcheck source=tools/lib/as-root.sh
 . "$(dirname "$0")/lib/as-root.sh"
 
+# fail WHAT WHAT-TO-DO: the one line every failure ends with, then exit 1.
+fail() {
+  echo "install-deps.sh: $1; $2" >&2
+  exit 1
+}
+
 group_packages() {
   case $1 in
     release) echo cmake ninja-build g++ python3 \
@@ -36,22 +42,31 @@ group_packages() {
     test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 \
       shellcheck clang-format ;;
     bench) echo hyperfine ;;
-    *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
+    *) return 1 ;;
   esac
 }
+
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+  exit 0
+fi
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(release sign wine wine10 guest test bench)
 
 wanted=()
 for group in "${groups[@]}"; do
-  packages=$(group_packages "$group")
+  packages=$(group_packages "$group") ||
+    fail "unknown group '$group'" "the groups are release, sign, wine, wine10, guest, test and bench"
   read -ra list <<<"$packages"
   wanted+=("${list[@]}")
 done
-# One query for them all: a query each costs seconds on a busy machine.
-installed=" $(dpkg-query -W -f='${Status} ${Package}\n' "${wanted[@]}" 2>/dev/null |
-  awk '$3 == "installed" {print $4}' | tr '\n' ' ')"
+# One query for them all: a query each costs seconds on a busy machine. It
+# exits 1 when dpkg has never heard of one of them, as on every fresh machine;
+# the packages it does know are still listed, and only those fully installed
+# count.
+listed=$(dpkg-query -W -f='${Status} ${Package}\n' "${wanted[@]}" 2>/dev/null || true)
+installed=" $(awk '$3 == "installed" {print $4}' <<<"$listed" | tr '\n' ' ')"
 missing=()
 for package in "${wanted[@]}"; do
   case $installed in
@@ -66,16 +81,22 @@ case " ${groups[*]} " in
 esac
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  as_root apt-get update -q
+  if [ "$(id -u)" != 0 ] && ! command -v sudo >/dev/null; then
+    fail "these packages are missing and this is not root, with no sudo to become it" \
+      "run it as root, or install them: apt-get install ${missing[*]}"
+  fi
+  as_root apt-get update -q ||
+    fail "apt-get update failed" "check the machine's apt sources and network, then run it again"
   # osslsigncode: Debian 12 has 2.5, its backports suite 2.9; either signs and
   # verifies as tools/sign-release.sh uses it. The newer one when the machine's
   # apt knows the backports suite.
   suite=()
   if [[ " ${missing[*]} " = *" osslsigncode "* ]] &&
-    apt-cache policy osslsigncode | grep -q ' bookworm-backports/'; then
+    apt-cache policy osslsigncode 2>/dev/null | grep -q ' bookworm-backports/'; then
     suite=(-t bookworm-backports)
   fi
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${suite[@]}" "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${suite[@]}" "${missing[@]}" ||
+    fail "apt-get install failed for: ${missing[*]}" "read apt-get's message above, mend it, then run it again"
 fi
 
 case " ${groups[*]} " in
@@ -84,7 +105,8 @@ case " ${groups[*]} " in
 esac
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   echo "generating the ja_JP.UTF-8 locale"
-  as_root sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-  as_root locale-gen >/dev/null
+  { as_root sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen &&
+    { grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null; } &&
+    as_root locale-gen >/dev/null; } ||
+    fail "the ja_JP.UTF-8 locale could not be generated" "run locale-gen as root with ja_JP.UTF-8 UTF-8 in /etc/locale.gen"
 fi
