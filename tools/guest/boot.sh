@@ -7,6 +7,7 @@
 # SHARE/console.log.
 #   boot.sh [--keep] IMAGE_DIR SHARE SECONDS
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 snapshot=,snapshot=on
 if [ "${1:-}" = --keep ]; then
   snapshot=

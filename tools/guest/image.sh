@@ -13,6 +13,7 @@
 #   image.sh            prints the guest's folder, building it first if need be
 #   TOVALDRINE_GUEST_CACHE=DIR   where guests are kept (default ~/.cache/tovaldrine-guest)
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 lib=$(cd "$here/../lib" && pwd)
 # shellcheck source=tools/lib/debian-root.sh

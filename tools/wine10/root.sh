@@ -13,6 +13,7 @@
 #   TOVALDRINE_WINE10_CACHE=DIR   where roots are kept
 #                                 (default ~/.cache/tovaldrine-wine10)
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 lib=$(cd "$here/../lib" && pwd)
 # shellcheck source=tools/lib/debian-root.sh
