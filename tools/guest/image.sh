@@ -98,7 +98,9 @@ set -e
 grep -q '32-bit Wine runs' /tmp/echo.txt
 JOB
   local status=0
-  "$here/boot.sh" --keep "$work" "$work/share" 900 || status=$?
+  # Minutes on an idle machine; a busy one slows the emulated CPU many times
+  # over, and a first boot cut short costs the whole build.
+  "$here/boot.sh" --keep "$work" "$work/share" 2700 || status=$?
   cat "$work/share/job.log" "$work/share/console.log" 2>/dev/null
   rm -rf "$work/share"
   return $status
