@@ -56,7 +56,7 @@ python3 "$here/make_kit.py" --out "$work/kit" --release "$launcher" --check "$ch
   --expectation "$expectation" --version "$version" "${kit_options[@]}" || exit 1
 python3 "$here/runs.py" wine8 >"$work/runs.txt" || exit 1
 "$here/kit_runs.sh" "$WINE" "$work/kit" "$work/runs" "$work/out" "$work/runs.txt" lane "${cases[@]}"
-python3 "$here/judge.py" wine8 "$work/out" --version "$version" ${signature:+--signature "$signature"} \
+python3 "$here/judge.py" wine8 "$work/out" --kit "$work/kit" --version "$version" ${signature:+--signature "$signature"} \
   "${cases[@]}"
 status=$?
 # summary.md, beside results.txt: headed by the same counts.

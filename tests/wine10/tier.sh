@@ -51,7 +51,7 @@ echo "the kit under $("$top/tools/wine10/run.sh" "$work" /usr/lib/wine/wine64 --
 TOVALDRINE_WINE10_ROOT=$root "$top/tools/wine10/run.sh" "$work" \
   sh kit_runs.sh /usr/lib/wine/wine64 kit runs out runs.txt run "${cases[@]}"
 
-python3 "$top/tests/check/judge.py" wine10 "$work/out" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
+python3 "$top/tests/check/judge.py" wine10 "$work/out" --kit "$work/kit" "${random[@]}" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
   "${cases[@]}" --replay tests/wine10/tier.sh
 status=$?
 
