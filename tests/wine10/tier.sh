@@ -18,7 +18,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 # The x86-64 twin's kit, as tools/build-release.sh leaves it.
-kit=${TOVALDRINE_X64_KIT:-$top/build/release-x64/check-kit}
+kit=${TOVALDRINE_X64_KIT:-$top/dist/check-x64}
 
 cases=()
 random=()
