@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the 32-bit release and its 64-bit twin into dist/, with their
 # checksums, what built them (dist/BUILDINFO), and the check kit around the
-# release in dist/check/. A dist/signed/ from an earlier signing stays only if
+# release in dist/check/ (and around the twin in dist/check-x64/, which the
+# tests run under 64-bit Wine). A dist/signed/ from an earlier signing stays only if
 # it is this release signed; else it is set aside in build/set-aside/. Needs
 # the cross toolchain, CMake and Python, and builds no test: the release
 # presets have build folders of their own (build/release-*), so a test build
@@ -27,10 +28,12 @@ tools/sign/rebuilt.sh dist build/set-aside || kept=$?
 # rules, apart from the launcher's sources, built for this machine.
 cmake --preset release-host >/dev/null
 cmake --build --preset release-host --target expected_parameters
-# The same kit around the x86-64 twin, for trying by hand under 64-bit Wine.
+# The kit around the release in dist/check/, and the same around the x86-64
+# twin in dist/check-x64/, which the x64 tests run under 64-bit Wine as it
+# stands here.
 for arch in x86 x64; do
   cmake --build --preset "release-$arch" --target check stand_in_game
-  out=$([ "$arch" = x86 ] && echo dist/check || echo build/release-x64/check-kit)
+  out=$([ "$arch" = x86 ] && echo dist/check || echo dist/check-x64)
   # The kit carries the file that ships: the signed one, when it was kept.
   release=$arch/tovaldrine.exe
   [ "$arch:$kept" != x86:0 ] || release=signed/x86/tovaldrine.exe

@@ -27,13 +27,11 @@
 //                  quotes and a space, in the ANSI code page
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
 struct Case {
   std::string name;
-  UINT codePage = 0;  // 0: any
+  unsigned codePage = 0;  // 0: any
   bool random = false;
   std::string folder = "game";
   unsigned deep = 0;  // 0: the folder is one folder

@@ -34,8 +34,9 @@
 // download mark; and the same as Markdown to summary.md (summary.h). The exit
 // code is 0 only when nothing failed; 1 when something failed in a run of the
 // cases; 2 when the kit ran no case: bad arguments, a file missing or not as
-// SHA256SUMS lists it, cases.txt unreadable, no scratch folder, or no case
-// chosen. A case skipped for its code page is not a failure.
+// SHA256SUMS lists it or one it runs with unlisted, cases.txt unreadable, no
+// scratch folder, or no case chosen. A case skipped for its code page is not
+// a failure.
 #include <windows.h>
 
 #include <cstdio>

@@ -4,9 +4,10 @@
 // bcrypt.h takes its types from windows.h.
 #include <bcrypt.h>
 
-#include <sstream>
+#include <vector>
 
 #include "tests/check/files.h"
+#include "tests/check/sums.h"
 #include "tests/wine/hex.h"
 
 std::string Sha256(const std::string& bytes) {
@@ -25,25 +26,24 @@ std::string Sha256(const std::string& bytes) {
 
 bool FilesMatch(const std::wstring& folder, const std::string& sums, Report* report) {
   bool match = true;
-  int listed = 0;
-  std::istringstream lines(sums);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const std::string expected = line.substr(0, 64);
-    const std::string name = line.size() > 66 ? line.substr(66) : "";
+  const std::vector<Listed> listed = ReadSums(sums);
+  for (const Listed& entry : listed) {
     std::string bytes;
-    if (!ReadFileBytes(folder + WideFromUtf8(name), &bytes)) {
-      report->Line("FAIL checksum: " + name + " is missing");
+    if (!ReadFileBytes(folder + WideFromUtf8(entry.name), &bytes)) {
+      report->Line("FAIL checksum: " + entry.name + " is missing");
       match = false;
-    } else if (Sha256(bytes) != expected) {
-      report->Line("FAIL checksum: " + name + ": expected " + expected + ", came " + Sha256(bytes));
+    } else if (Sha256(bytes) != entry.digest) {
+      report->Line("FAIL checksum: " + entry.name + ": expected " + entry.digest + ", came " +
+                   Sha256(bytes));
       match = false;
     }
-    ++listed;
   }
-  if (!listed) {
+  if (listed.empty()) {
     report->Line("FAIL checksum: SHA256SUMS lists no files");
+    match = false;
+  }
+  for (const std::string& name : Unlisted(listed)) {
+    report->Line("FAIL checksum: " + name + " is not listed in SHA256SUMS");
     match = false;
   }
   return match;

@@ -10,5 +10,6 @@
 std::string Sha256(const std::string& bytes);
 
 // Checks every file `sums` lists in `folder`. False, after reporting each
-// mismatch, when one differs or is missing, or none is listed.
+// mismatch, when one differs or is missing, none is listed, or a file the kit
+// runs with is not listed (sums.h).
 bool FilesMatch(const std::wstring& folder, const std::string& sums, Report* report);

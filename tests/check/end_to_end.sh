@@ -12,6 +12,8 @@
 # The programs come from the release's build folders (tools/build-release.sh),
 # build/release-x64 and build/release-host, unless named:
 #   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
+# --kit DIR: run that kit as it is instead (dist/check-x64, the release's
+# own), assembling none; --seed and --count then have no say.
 # --expect-signature TEXT: each run's results.txt must report the release's
 # signature with TEXT in it ("unsigned", or the signer's name).
 # --logs DIR: where a copy of each run's output, results.txt, summary.md, exit
@@ -30,6 +32,7 @@ kit_options=()
 cases=()
 signature=''
 logs=$top/build/logs/end-to-end
+kit=''
 while [ $# -gt 0 ]; do
   case $1 in
     --launcher) launcher=$2 ;;
@@ -38,13 +41,16 @@ while [ $# -gt 0 ]; do
     --expectation) expectation=$2 ;;
     --expect-signature) signature=$2 ;;
     --logs) logs=$2 ;;
+    --kit) kit=$2 ;;
     --seed | --count) kit_options+=("$1" "$2") ;;
     --case) cases+=("$1" "$2") ;;
-    *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]... [--logs DIR]" >&2; exit 2 ;;
+    *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]... [--kit DIR] [--logs DIR]" >&2; exit 2 ;;
   esac
   shift 2
 done
-for file in "$launcher" "$check" "$game" "$expectation"; do
+needed=("$launcher" "$check" "$game" "$expectation")
+[ -z "$kit" ] || needed=("$kit/check.exe")
+for file in "${needed[@]}"; do
   [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh first, or name it" >&2; exit 2; }
 done
 
@@ -52,11 +58,15 @@ started=$SECONDS
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-wine.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 version=$("$top/tools/build-info.sh" --version)
-python3 "$here/make_kit.py" --out "$work/kit" --release "$launcher" --check "$check" --game "$game" \
-  --expectation "$expectation" --version "$version" "${kit_options[@]}" || exit 1
+if [ -n "$kit" ]; then
+  cp -r "$kit" "$work/kit"
+else
+  python3 "$here/make_kit.py" --out "$work/kit" --release "$launcher" --check "$check" --game "$game" \
+    --expectation "$expectation" --version "$version" "${kit_options[@]}" || exit 1
+fi
 python3 "$here/runs.py" wine8 >"$work/runs.txt" || exit 1
 "$here/kit_runs.sh" "$WINE" "$work/kit" "$work/runs" "$work/out" "$work/runs.txt" lane "${cases[@]}"
-python3 "$here/judge.py" wine8 "$work/out" --version "$version" ${signature:+--signature "$signature"} \
+python3 "$here/judge.py" wine8 "$work/out" --kit "$work/kit" --version "$version" ${signature:+--signature "$signature"} \
   "${cases[@]}"
 status=$?
 # summary.md, beside results.txt: headed by the same counts.

@@ -42,9 +42,10 @@ failed=0
 # Runs check.exe in a kit of the given game and cases, and holds its
 # results.txt and exit code to what is expected. With marks=no, no file of the
 # kit carries the download mark; $missing is a file taken away after
-# SHA256SUMS is made; $manifest, what a check.exe.manifest beside it asks
+# SHA256SUMS is made, $unlisted one left out of it, $changed one changed
+# after it, $beside one added beside the kit's files after it; $manifest, what a check.exe.manifest beside it asks
 # for; $options are check.exe's options.
-#   [marks=no] [missing=FILE] [manifest=PAGE] [options=OPTIONS] run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
+#   [marks=no] [missing=FILE] [unlisted=FILE] [changed=FILE] [beside=FILE] [manifest=PAGE] [options=OPTIONS] run_kit NAME GAME CASES EXIT-CODE EXPECTED-LINE...
 run_kit() {
   local name=$1 game=$2 cases=$3 expected_status=$4 kit=$wine_work/$1
   shift 4
@@ -55,6 +56,9 @@ run_kit() {
   printf '%s\n' "$cases" >"$kit/cases.txt"
   (cd "$kit" && sha256sum tovaldrine.exe hl.exe check.exe cases.txt >SHA256SUMS)
   [ -z "${missing:-}" ] || rm "$kit/$missing"
+  [ -z "${unlisted:-}" ] || sed -i "/  $unlisted\$/d" "$kit/SHA256SUMS"
+  [ -z "${changed:-}" ] || printf '\n' >>"$kit/$changed"
+  [ -z "${beside:-}" ] || printf '[.ShellClassInfo]\r\n' >"$kit/$beside"
   [ -z "${manifest:-}" ] || sed "s/@ACTIVE_CODE_PAGE@/$manifest/" "$here/code-page.manifest.in" >"$kit/check.exe.manifest"
   # The mark as Wine keeps a stream: a file named after the file and stream.
   if [ "${marks:-yes}" = yes ]; then
@@ -126,6 +130,20 @@ marks=no options=--expect-mark run_kit missing-mark "$game" "$(case_line whole '
 marks=no missing=hl.exe run_kit missing-file "$game" "$(case_line whole ' x' "$prefix x")" 2 \
   "FAIL checksum: hl.exe is missing" \
   "0 passed, 1 failed, 0 skipped"
+# A file the kit runs with, left out of SHA256SUMS or changed after it: the
+# kit refuses to run. A file it never reads beside them is no fault.
+marks=no unlisted=cases.txt run_kit unlisted-file "$game" "$(case_line whole ' x' "$prefix x")" 2 \
+  "FAIL checksum: cases.txt is not listed in SHA256SUMS" \
+  "0 passed, 1 failed, 0 skipped"
+marks=no unlisted=tovaldrine.exe run_kit unlisted-release "$game" "$(case_line whole ' x' "$prefix x")" 2 \
+  "FAIL checksum: tovaldrine.exe is not listed in SHA256SUMS" \
+  "0 passed, 1 failed, 0 skipped"
+marks=no changed=cases.txt run_kit changed-file "$game" "$(case_line whole ' x' "$prefix x")" 2 \
+  "0 passed, 1 failed, 0 skipped"
+grep -q '^FAIL checksum: cases.txt: expected [0-9a-f]\{64\}, came [0-9a-f]\{64\}$' "$wine_work/changed-file/results" ||
+  { echo "FAIL changed-file: results.txt names no changed cases.txt"; failed=1; }
+marks=no beside=desktop.ini run_kit desktop-ini "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+  "1 passed, 0 failed, 0 skipped"
 run_kit no-case "$game" "# no case" 2 \
   "FAIL no case in cases.txt" \
   "0 passed, 1 failed, 0 skipped"

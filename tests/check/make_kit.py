@@ -306,6 +306,12 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def kit_files(folder):
+    """The files below the folder, by their paths in it, with /."""
+    return [os.path.relpath(os.path.join(top, name), folder).replace(os.sep, "/")
+            for top, _, names in os.walk(folder) for name in names]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--out", required=True)
@@ -359,7 +365,10 @@ def main():
     for page in CODE_PAGES:
         with open(os.path.join(args.out, "code-pages", f"{page.number}.manifest"), "w", newline="\r\n") as out:
             out.write(template.replace("@ACTIVE_CODE_PAGE@", page.manifest))
-    names = ["tovaldrine.exe", "hl.exe", "check.exe", "cases.txt", "README.txt", "VERSION"]
+    # Every file the kit holds, so that none ships unchecked: the programs
+    # first, as check.exe reads them, then the rest by name.
+    first = ["tovaldrine.exe", "hl.exe", "check.exe", "cases.txt"]
+    names = first + sorted(name for name in kit_files(args.out) if name not in first)
     with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as out:
         out.writelines(f"{sha256(os.path.join(args.out, name))}  {name}\n" for name in names)
 

@@ -40,7 +40,7 @@ Record TakeRecord(const std::wstring& folder) {
   return record;
 }
 
-Record AwaitRecord(const std::wstring& folder, const std::string& tag, DWORD waitMs) {
+Record AwaitRecord(const std::wstring& folder, const std::string& tag, unsigned long waitMs) {
   const DWORD start = GetTickCount();
   do {
     Record record = TakeRecord(folder);

@@ -2,8 +2,6 @@
 // folder it was written in, and awaited.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
 struct Record {
@@ -20,4 +18,4 @@ struct Record {
 Record TakeRecord(const std::wstring& folder);
 
 // Takes records from `folder` until one of `tag` comes, for `waitMs` at most.
-Record AwaitRecord(const std::wstring& folder, const std::string& tag, DWORD waitMs);
+Record AwaitRecord(const std::wstring& folder, const std::string& tag, unsigned long waitMs);

@@ -7,19 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/check/shown.h"
+
 struct Report {
   std::ofstream file;
   // Every line so far, for summary.md.
   std::vector<std::string> lines;
   void Line(const std::string& line);
 };
-
-// Bytes as a line of ASCII: printable characters kept, the rest \xNN, the
-// backslash doubled.
-std::string Shown(const std::string& bytes);
-
-// "expected X, came Y"; around the first difference only, when long.
-std::string Difference(const std::string& expected, const std::string& came);
 
 // The Windows version, the machine (machine.h) and, under Wine, Wine's
 // version, for the head of the results.

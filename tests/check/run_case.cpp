@@ -58,60 +58,6 @@ std::string Tag(int run) {
   return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(run);
 }
 
-// What follows the game's quoted name on its command line, as it reads it in
-// the ANSI code page.
-std::string ParametersCame(const Record& record) {
-  const std::string& line = record.commandLine;
-  const std::size_t close =
-      line.size() > 1 && line[0] == '"' ? line.find('"', 1) : std::string::npos;
-  return close == std::string::npos ? line : line.substr(close + 1);
-}
-
-// The game's command line must be exactly its own full path in quotes, one
-// space, and the parameters. The path is judged in the wide line, where no
-// letter of it is lost; the parameters in the ANSI line, byte for byte as the
-// game reads them.
-void JudgeCommandLine(const Case& c, const std::wstring& gameFolder, const Record& record,
-                      Outcome* outcome) {
-  const std::string name = "\"" + Utf8(gameFolder) + "hl.exe\" ";
-  if (record.commandLineWide.compare(0, name.size(), name) != 0) {
-    outcome->problems.push_back("the game's own name, first on its command line: " +
-                                Difference(name, record.commandLineWide.substr(0, name.size())));
-  }
-  const std::string after = ParametersCame(record);
-  if (after != " " + c.parameters) {
-    outcome->problems.push_back("the game's parameters, after its name: " +
-                                Difference(" " + c.parameters, after));
-  }
-}
-
-std::string ExitCodeShown(DWORD code) {
-  // Exception codes, such as 0x80000003 for a breakpoint, read better in hex.
-  char hex[16];
-  std::snprintf(hex, sizeof hex, " (0x%08lx)", static_cast<unsigned long>(code));
-  return std::to_string(code) + (code > 0xFFFF ? hex : "");
-}
-
-// A line the shell may refuse, and the game came: it must have received the
-// parameters whole, and the release must have said it started. Either way
-// results.txt says what came.
-void JudgeWhatCame(const Case& c, DWORD code, const Record& record, Outcome* outcome) {
-  const std::string expected = " " + c.parameters;
-  const std::string came = ParametersCame(record);
-  if (came == expected) {
-    outcome->notes.push_back(c.name + ": the game received its parameters whole, " +
-                             std::to_string(came.size()) + " bytes");
-  } else if (came.size() < expected.size()) {
-    outcome->problems.push_back(
-        "the game started with its parameters cut: " + std::to_string(came.size()) + " of " +
-        std::to_string(expected.size()) + " bytes came");
-  }
-  if (code != c.exitCode) {
-    outcome->problems.push_back("the release's exit code: expected " + ExitCodeShown(c.exitCode) +
-                                ", came " + ExitCodeShown(code) + " with the game started");
-  }
-}
-
 }  // namespace
 
 void RemoveLeftovers(Kit* kit) {
@@ -176,78 +122,34 @@ Outcome RunCase(const Case& c, Kit* kit) {
     return outcome;
   }
   CloseHandle(process.hThread);
-  DWORD code = STILL_ACTIVE;
+  Came came;
+  came.launcherWaitSeconds = kLauncherWaitMs / 1000;
+  came.codePage = std::to_string(GetACP());
   if (WaitForSingleObject(process.hProcess, kLauncherWaitMs) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 1);
-    outcome.problems.push_back("the release did not end within " +
-                               std::to_string(kLauncherWaitMs / 1000) + " s");
-    outcome.lost = Lost::kReleaseDidNotEnd;
+    came.ended = false;
   } else {
+    DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    // A line the shell may refuse is judged with what the game received.
-    if (code != c.exitCode && !c.mayRefuse) {
-      outcome.problems.push_back("the release's exit code: expected " + ExitCodeShown(c.exitCode) +
-                                 ", came " + ExitCodeShown(code));
-    }
+    came.exitCode = code;
   }
   CloseHandle(process.hProcess);
 
   // Awaits the game's record; a record of another case's game is no answer.
   const DWORD waitMs = c.withGame ? kGameWaitMs : kNoGameWaitMs;
-  Record record, decoy, onPath;
+  came.gameWaitSeconds = waitMs / 1000;
+  Record& record = came.game;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < waitMs) {
     if (!record.found || record.tag != tag) record = TakeRecord(gameFolder);
-    if (!decoy.found) decoy = TakeRecord(kit->decoy);
-    if (!onPath.found) onPath = TakeRecord(kit->onPath);
+    if (!came.decoy.found) came.decoy = TakeRecord(kit->decoy);
+    if (!came.onPath.found) came.onPath = TakeRecord(kit->onPath);
     if (c.withGame && record.found && record.tag == tag) break;
     Sleep(kPollMs);
   }
-  if (!decoy.found) decoy = TakeRecord(kit->decoy);
-  if (!onPath.found) onPath = TakeRecord(kit->onPath);
-  for (const auto& started : {std::make_pair(&decoy, "in the folder the release was started from"),
-                              std::make_pair(&onPath, "on the PATH")}) {
-    if (started.first->found) {
-      outcome.problems.push_back(std::string("the decoy hl.exe ") + started.second +
-                                 ": expected not started, " + "came started with \"" +
-                                 Shown(started.first->commandLine) + "\"");
-    }
-  }
-  const std::string expectedFolder = Utf8(gameFolder.substr(0, gameFolder.size() - 1));
-  if (!c.withGame) {
-    if (record.found) {
-      outcome.problems.push_back("the game: expected none started, came one in " +
-                                 Shown(expectedFolder));
-    }
-  } else if ((!record.found || record.tag != tag) && c.mayRefuse && outcome.lost == Lost::kNone &&
-             code != 0) {
-    outcome.notes.push_back(c.name +
-                            ": the shell refused the line: no game started, the release's " +
-                            "exit code " + ExitCodeShown(code));
-  } else if (!record.found || record.tag != tag) {
-    outcome.problems.push_back("the game: expected started in " + Shown(expectedFolder) +
-                               ", came none within " + std::to_string(waitMs / 1000) + " s");
-    if (outcome.lost == Lost::kNone) {
-      outcome.lost = code == 0 ? Lost::kGameNeverCame : Lost::kShellReportedFailure;
-    }
-  } else {
-    if (c.mayRefuse) JudgeWhatCame(c, code, record, &outcome);
-    JudgeCommandLine(c, gameFolder, record, &outcome);
-    if (record.workingDirectory != expectedFolder &&
-        !SamePath(WideFromUtf8(record.workingDirectory), WideFromUtf8(expectedFolder))) {
-      outcome.problems.push_back("the game's working directory: " +
-                                 Difference(expectedFolder, record.workingDirectory));
-    }
-    // Bytes round-trip only when the game reads the code page the kit wrote
-    // them in.
-    if (record.codePage != std::to_string(GetACP())) {
-      outcome.problems.push_back("the game's code page: expected " + std::to_string(GetACP()) +
-                                 " as the kit's, came " + record.codePage);
-    }
-    if (record.show != "1") {
-      outcome.problems.push_back("the game's show command: expected 1 (SW_SHOWNORMAL), came " +
-                                 record.show);
-    }
-  }
-  return outcome;
+  if (!came.decoy.found) came.decoy = TakeRecord(kit->decoy);
+  if (!came.onPath.found) came.onPath = TakeRecord(kit->onPath);
+  // Where no game may start, any record in its folder is one that did.
+  if (c.withGame && record.tag != tag) record.found = false;
+  return JudgeCase(c, Utf8(gameFolder), came);
 }

@@ -1,4 +1,4 @@
-// Running one case of the check kit and judging what came of it: a scratch
+// Running one case of the check kit, judged by judge_case.h: a scratch
 // game folder with a copy of the release (and of the stand-in game, unless the
 // case says otherwise), the release started with the case's exact command
 // line from another folder, and what the release and the game then did.
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/check/cases.h"
-#include "tests/check/unstarted.h"
+#include "tests/check/judge_case.h"
 
 // Where the kit stands and where it works; folders end in a backslash.
 struct Kit {
@@ -25,14 +25,6 @@ struct Kit {
   // Case folders not removed yet: a game that has just written its record may
   // still be running from its folder for a moment.
   std::vector<std::wstring> leftovers;
-};
-
-struct Outcome {
-  std::vector<std::string> problems;
-  // What results.txt should say of a case even when it passed.
-  std::vector<std::string> notes;
-  // How a game that should have started did not (unstarted.h).
-  Lost lost = Lost::kNone;
 };
 
 Outcome RunCase(const Case& c, Kit* kit);

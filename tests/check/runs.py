@@ -40,10 +40,14 @@ class Run:
         # Wine it is no Windows figure and the runs prove only that it is taken.
         self.starts = starts
 
+    def random_limit(self, random_cap):
+        """Its --random N under runs.py's --random cap; None: the whole trial."""
+        if random_cap is None:
+            return self.random
+        return random_cap if self.random is None else min(self.random, random_cap)
+
     def line(self, random_cap):
-        random = self.random
-        if random_cap is not None:
-            random = random_cap if random is None else min(random, random_cap)
+        random = self.random_limit(random_cap)
         fields = [self.name, self.lane, self.locale, str(self.code_page),
                   "yes" if self.manifest else "no", self.place, self.folder,
                   "-" if random is None else str(random), ",".join(self.cases) or "-",

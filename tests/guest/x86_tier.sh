@@ -94,7 +94,7 @@ echo "== the check kit, 32-bit, in the guest"
 # Each results.txt names the kit's version, and the machine: the guest is
 # x86-64, and its Wine runs the 32-bit kit as 64-bit Windows runs it, under
 # WoW64.
-python3 tests/check/judge.py guest "$share/out" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
+python3 tests/check/judge.py guest "$share/out" --kit "$dist/check" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
   "${cases[@]}" --replay tests/guest/x86_tier.sh || failed=1
 for results in "$share"/out/*-results.txt; do
   [ -e "$results" ] && echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"

@@ -18,7 +18,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 # The x86-64 twin's kit, as tools/build-release.sh leaves it.
-kit=${TOVALDRINE_X64_KIT:-$top/build/release-x64/check-kit}
+kit=${TOVALDRINE_X64_KIT:-$top/dist/check-x64}
 
 cases=()
 random=()
@@ -51,7 +51,7 @@ echo "the kit under $("$top/tools/wine10/run.sh" "$work" /usr/lib/wine/wine64 --
 TOVALDRINE_WINE10_ROOT=$root "$top/tools/wine10/run.sh" "$work" \
   sh kit_runs.sh /usr/lib/wine/wine64 kit runs out runs.txt run "${cases[@]}"
 
-python3 "$top/tests/check/judge.py" wine10 "$work/out" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
+python3 "$top/tests/check/judge.py" wine10 "$work/out" --kit "$work/kit" "${random[@]}" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
   "${cases[@]}" --replay tests/wine10/tier.sh
 status=$?
 
