@@ -78,6 +78,8 @@ std::string VerbatimStartQuestion(Kit* kit, bool onNetwork) {
   for (const std::wstring& decoy : {kit->decoy, kit->onPath}) {
     const Record other = TakeRecord(decoy);
     if (other.found) answer += "; a decoy hl.exe started, in \"" + Shown(Utf8(decoy)) + "\"";
+    // A game started, if the wrong one: the shell was not held.
+    end.gameCame = end.gameCame || other.found;
   }
   return answer + "; " + VerbatimHeld(end, onNetwork);
 }

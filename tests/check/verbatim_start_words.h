@@ -12,7 +12,7 @@
 struct VerbatimEnd {
   bool ended = false;          // the release ended within the time allowed
   unsigned long exitCode = 0;  // its exit code, when it ended
-  bool gameCame = false;
+  bool gameCame = false;       // the game, or a decoy of it, started
 };
 
 // "not held by a zone question", or what held it and how to read that.
