@@ -126,12 +126,19 @@ class ResultsTableTest(unittest.TestCase):
                 1252, "skipped: Windows gave 1252, not 936: check.exe.manifest asks for zh-CN, which "
                 "Windows takes from Windows Server 2022 and Windows 11 on",
                 counts="0 passed, 0 failed, 460 skipped"),
+            # The kit on a build that takes the manifest fails the code page.
+            "results-windows-2022-codepages/936": page(
+                1252, "FAIL code page: Windows gave 1252, not 936, though check.exe.manifest asks for zh-CN, "
+                "which Windows takes from build 20348 on, and this is build 20348: Windows ignored the manifest",
+                counts="0 passed, 1 failed, 460 skipped"),
         })
         lines = out.splitlines()
         self.assertIn("| runner | 936 | 65001 |", lines)
         # A code page Windows did not give is skipped, never passed, and on
         # the run's runners a failure.
         self.assertIn("| windows-2019 | ❌ skipped: Windows gave 1252 |  |", lines)
+        self.assertIn("| windows-2022 | ❌ 0 passed, 1 failed, 460 skipped |  |", lines)
+        self.assertIn("### windows-2022, code page 936: 1 failed", lines)
         self.assertIn("| windows-2025 | ❌ 59 passed, 1 failed, 400 skipped | ✅ 60 passed, 0 failed, 400 skipped |",
                       lines)
         self.assertIn("- windows-2019, 936: skipped: Windows gave 1252, not 936: check.exe.manifest asks for "
