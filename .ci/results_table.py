@@ -6,14 +6,22 @@ holding the results.txt of one run of the check kit, and
 results-<runner>-codepages, holding one folder a code page with the
 results.txt of the kit run in it; prints the tables, then the failures.
 
-    results_table.py FOLDER
+    results_table.py FOLDER [--runners RUNNER...] [--also RUNNER-FOLDER-KIT...]
+
+A job whose steps failed before the kit ran leaves not-run.txt instead,
+saying which step. --runners names every runner of the run, and --also each
+job of another kit than the plain one: every runner's plain kit in each
+folder and its code pages, and each job of --also, gets a cell, also when it
+left nothing at all.
 
 A kit other than "plain" (the kit as built) gets a column of its own, and its
 telling line under the table: the signed kit's signature, the downloaded
-kit's mark. A code page that Windows did not give reads "skipped", with the
-code page it gave.
+kit's mark. A code page that Windows did not give reads "skipped", and is a
+failure: every runner of the run is of a Windows that takes each code page a
+manifest asks for.
 """
 
+import argparse
 import os
 import re
 import sys
@@ -28,11 +36,28 @@ TELLING = {"signed": "release signature ", "downloaded": "download mark "}
 # Failures shown per job; results.txt holds them all.
 MOST_FAILURES = 10
 CODE_PAGES_SUFFIX = "-codepages"
+# The column of a code-pages job that ran in none.
+EVERY_CODE_PAGE = "every code page"
+
+
+NOT_RUN = "not-run.txt"
+
+
+def not_run(folder):
+    """What a job that ran no kit said of itself (not-run.txt), or None."""
+    try:
+        with open(os.path.join(folder, NOT_RUN), "rb") as f:
+            return f.read().decode("utf-8-sig", "replace").strip() or "the kit did not run"
+    except FileNotFoundError:
+        return None
 
 
 class Job:
-    def __init__(self, runner, folder, kit, found):
+    # left: False for a job that left no artifact at all; not_run: what a
+    # job that ran no kit said.
+    def __init__(self, runner, folder, kit, found, left=True, not_run=None):
         self.runner, self.folder, self.kit, self.found = runner, folder, kit, found
+        self.left, self.not_run = left, not_run
         self.lines = found.lines if found else None
 
     def line(self, prefix):
@@ -43,13 +68,18 @@ class Job:
         return self.found.failures if self.found else []
 
     def cell(self):
+        if not self.left:
+            return "❌ no results: the job left none (cancelled, or it never had a runner)"
+        if self.not_run is not None:
+            return "❌ " + self.not_run
         if self.found is None:
             return "❌ no results.txt"
         if self.found.counts is None:
             return "❌ results.txt has no counts (the kit did not finish)"
-        # Skipped is never passed: the code page was not the one asked for.
+        # Skipped is never passed: the code page was not the one asked for,
+        # and every runner of the run takes it.
         if self.found.given() is not None:
-            return f"⏭️ skipped: Windows gave {self.found.given()}"
+            return f"❌ skipped: Windows gave {self.found.given()}"
         return ("✅ " if self.found.counts[1] == 0 else "❌ ") + self.lines[-1]
 
     def column(self):
@@ -65,7 +95,8 @@ def read_jobs(folder):
         parts = name[len("results-"):].rsplit("-", 2)
         if len(parts) != 3:
             continue
-        jobs.append(Job(*parts, results.read(os.path.join(folder, name, "results.txt"))))
+        here = os.path.join(folder, name)
+        jobs.append(Job(*parts, results.read(os.path.join(here, "results.txt")), not_run=not_run(here)))
     return jobs
 
 
@@ -78,7 +109,12 @@ def read_code_pages(folder):
             continue
         runner = name[len("results-"):-len(CODE_PAGES_SUFFIX)]
         pages = os.path.join(folder, name)
-        for page in sorted(os.listdir(pages), key=lambda page: (not page.isdigit(), int(page) if page.isdigit() else 0, page)):
+        said = not_run(pages)
+        if said is not None:
+            jobs.append(Job(runner, EVERY_CODE_PAGE, "plain", None, not_run=said))
+            continue
+        run = [page for page in os.listdir(pages) if os.path.isdir(os.path.join(pages, page))]
+        for page in sorted(run, key=lambda page: (not page.isdigit(), int(page) if page.isdigit() else 0, page)):
             jobs.append(Job(runner, page, "plain", results.read(os.path.join(pages, page, "results.txt"))))
     return jobs
 
@@ -117,7 +153,7 @@ def table(jobs):
         windows = next((job.line("windows ") for job in jobs if job.runner == runner and job.line("windows ")), "")
         cells = [by_place[(runner, c)].cell() if (runner, c) in by_place else "" for c in columns]
         out.append(f"| {cell(runner)} | {cell(windows)} | " + " | ".join(cell(c) for c in cells) + " |")
-    out += ["", "A blank cell: no job of that kind ran, or it left no results (its log says why)."]
+    out += ["", "A blank cell: the run has no job of that kind."]
 
     telling = [(job, job.line(TELLING[job.kit])) for job in jobs if job.kit in TELLING]
     if telling:
@@ -125,6 +161,14 @@ def table(jobs):
         for job, line in sorted(telling, key=lambda pair: (pair[0].kit, pair[0].runner)):
             said = TELLING[job.kit] + line if line is not None else "no line on it"
             out.append(f"- {cell(job.runner)}, {cell(job.column())}: {cell(said)}")
+
+    # What the launcher adds to a start, as each job that took the figure
+    # measured it.
+    figures = [job for job in sorted(jobs, key=lambda job: (job.runner, column_order(job)))
+               if job.found and job.found.figure]
+    if figures:
+        out += ["", "The start-up figure (what the launcher adds: the difference of the medians):", ""]
+        out += [f"- {cell(job.runner)}, {cell(job.column())}: {cell(job.found.figure)}" for job in figures]
 
     for job in sorted(jobs, key=lambda job: (job.runner, column_order(job))):
         failures = job.failures()
@@ -147,6 +191,14 @@ def code_page_table(jobs):
             pages.append(job.folder)
     runners = sorted({job.runner for job in jobs})
     by_page = {(job.runner, job.folder): job for job in jobs}
+    # A job that ran no kit, or left nothing, stands in every code page's
+    # cell of its row.
+    whole = {job.runner: job for job in jobs if job.folder == EVERY_CODE_PAGE}
+    if len(pages) > 1 and EVERY_CODE_PAGE in pages:
+        pages.remove(EVERY_CODE_PAGE)
+    for runner, job in whole.items():
+        for page in pages:
+            by_page[(runner, page)] = job
     out = ["", "## The check kit in each code page", "",
            "Each asked for by a manifest beside the kit, the release and the game, in a fresh folder.", ""]
     out.append("| runner | " + " | ".join(cell(page) for page in pages) + " |")
@@ -161,7 +213,7 @@ def code_page_table(jobs):
             out.append(f"- {cell(job.runner)}, {cell(job.folder)}: {cell(job.found.not_given)}")
     for job in jobs:
         failures = job.failures()
-        if failures:
+        if failures and job.folder != EVERY_CODE_PAGE:
             out += ["", f"### {job.runner}, code page {job.folder}: {len(failures)} failed", ""]
             out += fenced(failures[:MOST_FAILURES])
             if len(failures) > MOST_FAILURES:
@@ -169,10 +221,34 @@ def code_page_table(jobs):
     return out
 
 
+def expected(jobs, code_pages, runners, also):
+    """Jobs that left nothing, for each expected job without a cell."""
+    have = {(job.runner, job.folder, job.kit) for job in jobs}
+    # Also a runner that only some of its jobs named.
+    runners = sorted(set(runners) | {job.runner for job in jobs + code_pages})
+    for runner in runners:
+        for folder in FOLDERS:
+            if (runner, folder, "plain") not in have:
+                jobs.append(Job(runner, folder, "plain", None, left=False))
+    for name in also:
+        parts = name.rsplit("-", 2)
+        if len(parts) == 3 and tuple(parts) not in have:
+            jobs.append(Job(*parts, None, left=False))
+    ran = {job.runner for job in code_pages}
+    for runner in runners:
+        if runner not in ran:
+            code_pages.append(Job(runner, EVERY_CODE_PAGE, "plain", None, left=False))
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: results_table.py FOLDER")
-    print("\n".join(table(read_jobs(sys.argv[1])) + code_page_table(read_code_pages(sys.argv[1]))))
+    parser = argparse.ArgumentParser(description="The Windows jobs' results as Markdown tables.")
+    parser.add_argument("folder")
+    parser.add_argument("--runners", default="", help="every runner of the run, apart by spaces")
+    parser.add_argument("--also", nargs="*", default=[], help="each job of another kit: RUNNER-FOLDER-KIT")
+    args = parser.parse_args()
+    jobs, code_pages = read_jobs(args.folder), read_code_pages(args.folder)
+    expected(jobs, code_pages, args.runners.split(), args.also)
+    print("\n".join(table(jobs) + code_page_table(code_pages)))
     return 0
 
 

@@ -4,7 +4,8 @@
 # them all. With --upload TAG it makes TAG's draft release of them, as CI does
 # on a tag.
 #
-#   tools/draft-release.sh [--dist DIR] [--out DIR] [--changelog FILE] [--upload TAG]
+#   tools/draft-release.sh [--dist DIR] [--out DIR] [--changelog FILE] [--table FILE]
+#                          [--upload TAG]
 #
 # OUT (default build/release/) then holds:
 #   tovaldrine-unsigned.exe   the release as built (dist/x86/tovaldrine.exe)
@@ -21,7 +22,10 @@
 # with GH_TOKEN; it refuses a TAG other than the version BUILDINFO names, and
 # a TAG that has a release already, draft or not: CI changes no release, so
 # that nothing the team added to a draft is lost. The draft's notes are the
-# TAG's entry in CHANGELOG.md.
+# TAG's entry in CHANGELOG.md and, with --table, the run's table of the
+# Windows jobs (.ci/results_table.py), so that the team sees the jobs that
+# hold no release before publishing; a --table FILE that is missing is said
+# in the notes, and holds nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -30,17 +34,18 @@ die() {
   exit 1
 }
 usage() {
-  echo "usage: draft-release.sh [--dist DIR] [--out DIR] [--changelog FILE] [--upload TAG]" >&2
+  echo "usage: draft-release.sh [--dist DIR] [--out DIR] [--changelog FILE] [--table FILE] [--upload TAG]" >&2
   exit 2
 }
 
-dist=$top/dist out=$top/build/release changelog=$top/CHANGELOG.md tag=''
+dist=$top/dist out=$top/build/release changelog=$top/CHANGELOG.md table='' tag=''
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case $1 in
     --dist) dist=$2 ;;
     --out) out=$2 ;;
     --changelog) changelog=$2 ;;
+    --table) table=$2 ;;
     --upload) tag=$2 ;;
     *) usage ;;
   esac
@@ -116,6 +121,18 @@ notes=$staging/notes.md
     /^## / { split($0, words, " "); inside = words[2] == tag || words[2] == version; next }
     inside' "$changelog" 2>/dev/null || true)
   if [ -n "$entry" ]; then echo "$entry"; else echo "CHANGELOG.md has no entry for $tag."; fi
+  if [ -n "$table" ]; then
+    echo
+    echo "## The Windows jobs of this run"
+    echo
+    if [ -s "$table" ]; then
+      # One level down, under the heading above. The network jobs hold no
+      # draft: their cells here are for the team to read before publishing.
+      sed 's/^#/##/' "$table"
+    else
+      echo "No table of the Windows jobs came from this run; its summary page says why."
+    fi
+  fi
 } >"$notes"
 gh release create "$tag" --draft --verify-tag --title "$tag" --notes-file "$notes" \
   "${files[@]/#/$out/}" "$out/SHA256SUMS"

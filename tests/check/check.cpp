@@ -11,7 +11,8 @@
 // marked on purpose, as Explorer marks what it unzips from a download;
 // --code-page N says the run is meant for ANSI code page N, which
 // check.exe.manifest beside it asks Windows for (code_page.h): where Windows
-// gave another, every case is skipped and results.txt says why.
+// gave another, every case is skipped and results.txt says why; where
+// Windows of that build takes what the manifest asks, that is a failure.
 //
 // After the cases, and apart from them, it asks Windows what becomes of the
 // release started by the \\?\ spelling of its path (verbatim_start.h), and
@@ -33,10 +34,10 @@
 // signature (signature.h), the kit's folder and which of its files carry the
 // download mark; and the same as Markdown to summary.md (summary.h). The exit
 // code is 0 only when nothing failed; 1 when something failed in a run of the
-// cases; 2 when the kit ran no case: bad arguments, a file missing or not as
-// SHA256SUMS lists it or one it runs with unlisted, cases.txt unreadable, no
-// scratch folder, or no case chosen. A case skipped for its code page is not
-// a failure.
+// cases, or Windows ignored the code page manifest; 2 when the kit ran no
+// case: bad arguments, a file missing or not as SHA256SUMS lists it or one it
+// runs with unlisted, cases.txt unreadable, no scratch folder, or no case
+// chosen. A case skipped for its code page is not a failure.
 #include <windows.h>
 
 #include <cstdio>
@@ -224,13 +225,16 @@ int main(int argc, char** argv) {
     return finish(2);
   }
   const std::string notGiven =
-      askedCodePage ? CodePageNotGiven(static_cast<unsigned>(askedCodePage), codePage,
-                                       kit.manifest.empty() ? "" : ActiveCodePage(manifest))
-                    : "";
+      askedCodePage
+          ? CodePageNotGiven(static_cast<unsigned>(askedCodePage), codePage,
+                             kit.manifest.empty() ? "" : ActiveCodePage(manifest), WindowsBuild())
+          : "";
   if (!notGiven.empty() && !cases.empty()) {
     report.Line(notGiven);
     skipped = static_cast<int>(cases.size());
-    return finish(0);
+    if (notGiven.compare(0, 5, "FAIL ") != 0) return finish(0);
+    ++failed;
+    return finish(1);
   }
   if (!MakeScratch(kitFolder, &kit)) {
     report.Line("FAIL the scratch folder " + Shown(Utf8(kit.scratch)) + " cannot be made (error " +
@@ -282,7 +286,7 @@ int main(int argc, char** argv) {
   const std::string reason = LikelyReason(lostInFailures, NetworkRoot(kitFolder));
   if (!reason.empty()) report.Line(reason);
   if (!cases.empty() || onlyExtras) {
-    if (askVerbatim) report.Line(VerbatimStartQuestion(&kit));
+    if (askVerbatim) report.Line(VerbatimStartQuestion(&kit, !NetworkRoot(kitFolder).empty()));
     if (takeFigure) report.Line(StartUpFigure(&kit, static_cast<int>(starts)));
   }
   for (const std::wstring& folder : kit.leftovers) RemoveTree(folder, 10000);

@@ -97,7 +97,7 @@ echo "not a program" >"$not_a_program"
 # No game ever comes: the start-up figure is given up after three starts.
 options="--starts 3" run_kit refused "$not_a_program" "$(case_line refused ' x' "$prefix x")" 0 \
   "note: refused: the shell refused the line: no game started, the release's exit code 11" \
-  "figure start-up: the release to the game's start: no start brought the game; hl.exe by CreateProcessW: no start brought the game; no ratio; 2 starts of each, alternated, after one of each not counted; no game came in time for 2 of the release's starts and 2 of hl.exe's, not counted; given up after 3 starts of the release in a row brought no game" \
+  "figure start-up: the release to the game's start: no start brought the game; hl.exe by CreateProcessW: no start brought the game; no difference; 2 starts of each, alternated, after one of each not counted; no game came in time for 2 of the release's starts and 2 of hl.exe's, not counted; given up after 3 starts of the release in a row brought no game" \
   "1 passed, 0 failed, 0 skipped"
 # A release whose signature is there and damaged (its bytes no signature's)
 # is never reported as unsigned; Wine answers CRYPT_E_ASN1_BADTAG for it.

@@ -19,6 +19,8 @@ struct Report {
 // The Windows version, the machine (machine.h) and, under Wine, Wine's
 // version, for the head of the results.
 std::string WindowsVersion();
+// Windows' build number (26100 for Server 2025), 0 when Windows does not say.
+unsigned long WindowsBuild();
 bool UnderWine();
 
 // Started by a double-click, the console closes with the program; keep it

@@ -1,6 +1,7 @@
 // The start-up figure in words, apart from the starts (start_up.h), so that
-// the host tests hold it to known times: the median and the middle half of
-// each kind of start, and the ratio of the medians.
+// the host tests hold it to known times: the median of each kind of start
+// with its 95% interval, what the launcher adds (the difference of the
+// medians), and their ratio.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +10,15 @@
 
 struct Spread {
   std::size_t count = 0;
-  double median = 0, lower = 0, upper = 0;  // upper and lower quartiles
+  double median = 0;
+  // The 95% interval of the median, from the order statistics of the
+  // values: no assumption about how start times spread. None for fewer
+  // than 6 values, which cannot give one.
+  bool interval = false;
+  double low = 0, high = 0;
 };
 
-// Quantiles interpolated between the sorted values.
+// The median interpolated between the two middle values.
 Spread SpreadOf(std::vector<double> values);
 
 // The line of results.txt, "figure start-up: ...", for the times in ms of the

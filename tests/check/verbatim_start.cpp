@@ -9,6 +9,7 @@
 #include "tests/check/path_root.h"
 #include "tests/check/record.h"
 #include "tests/check/report.h"
+#include "tests/check/verbatim_start_words.h"
 
 const char kVerbatimStartName[] = "verbatim-start";
 
@@ -25,7 +26,7 @@ std::string FirstOnLine(const std::string& line) {
 
 }  // namespace
 
-std::string VerbatimStartQuestion(Kit* kit) {
+std::string VerbatimStartQuestion(Kit* kit, bool onNetwork) {
   const std::wstring folder = kit->scratch + L"verbatim-start\\";
   if (!CreateDirectoryW(folder.c_str(), nullptr) ||
       !CopyWithoutMark(kit->release, folder + L"tovaldrine.exe") ||
@@ -54,16 +55,20 @@ std::string VerbatimStartQuestion(Kit* kit) {
   }
   CloseHandle(process.hThread);
   DWORD code = STILL_ACTIVE;
+  VerbatimEnd end;
   if (WaitForSingleObject(process.hProcess, kWaitMs) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 1);
     answer += "the release did not end within " + std::to_string(kWaitMs / 1000) + " s; ";
   } else {
     GetExitCodeProcess(process.hProcess, &code);
+    end.ended = true;
+    end.exitCode = code;
     answer += "exit code " + std::to_string(code) + "; ";
   }
   CloseHandle(process.hProcess);
   // A release that failed starts no game: a short watch is enough.
   const Record record = AwaitRecord(folder, tag, code == 0 ? kWaitMs : kWaitMs / 5);
+  end.gameCame = record.found;
   if (record.found) {
     answer += "the game started, in \"" + Shown(record.workingDirectory) + "\", as " +
               Shown(FirstOnLine(record.commandLineWide));
@@ -73,6 +78,8 @@ std::string VerbatimStartQuestion(Kit* kit) {
   for (const std::wstring& decoy : {kit->decoy, kit->onPath}) {
     const Record other = TakeRecord(decoy);
     if (other.found) answer += "; a decoy hl.exe started, in \"" + Shown(Utf8(decoy)) + "\"";
+    // A game started, if the wrong one: the shell was not held.
+    end.gameCame = end.gameCame || other.found;
   }
-  return answer;
+  return answer + "; " + VerbatimHeld(end, onNetwork);
 }

@@ -4,8 +4,9 @@
 // hl.exe it asks the shell to open keep the prefix; what SetCurrentDirectoryW
 // and the shell then do, Windows does not document. The answer is one line of
 // results.txt, "question \\?\ start: ...": the exit code, whether the game
-// started, in which folder and by what name; summary.md shows it apart from
-// the cases.
+// started, in which folder and by what name, and whether a question of the
+// zone check held the start (verbatim_start_words.h); summary.md shows it
+// apart from the cases.
 #pragma once
 
 #include <string>
@@ -15,4 +16,5 @@
 // The name that chooses it alone: check.exe --case verbatim-start.
 extern const char kVerbatimStartName[];
 
-std::string VerbatimStartQuestion(Kit* kit);
+// `onNetwork`: the kit's folder is on a network path.
+std::string VerbatimStartQuestion(Kit* kit, bool onNetwork);

@@ -113,10 +113,11 @@ cat >"$work/CHANGELOG.md" <<'LOG'
 
 - nor that
 LOG
+#   upload RELEASES TAG [OPTION...]
 upload() {
   rm -f "$work/gh.log" "$work/gh.log.notes"
   PATH=$work/bin:$PATH GH_LOG=$work/gh.log RELEASES=$1 \
-    "$draft" --dist "$work/dist" --out "$work/out" --changelog "$work/CHANGELOG.md" --upload "$2" >"$work/log" 2>&1
+    "$draft" --dist "$work/dist" --out "$work/out" --changelog "$work/CHANGELOG.md" "${@:3}" --upload "$2" >"$work/log" 2>&1
 }
 
 # --- A tag without a release: its draft, with every file, and the tag's entry
@@ -132,6 +133,30 @@ grep -qx -- '- the first release' "$work/gh.log.notes" || fail "the notes lack t
 grep -q 'not this\|nor this\|nor that' "$work/gh.log.notes" && fail "the notes hold other entries: $(cat "$work/gh.log.notes")"
 grep -qF '0123456789abcdef0123456789abcdef01234567' "$work/gh.log.notes" || fail "the notes do not name the commit"
 grep -qF '(the release checklist in docs/release.md)' "$work/gh.log.notes" || fail "the notes do not point to docs/release.md"
+
+grep -q 'Windows jobs' "$work/gh.log.notes" && fail "the notes speak of a table that was not given"
+
+# --- The run's table of the Windows jobs in the notes, a level down; and a
+# table that did not come, said, and no refusal.
+cat >"$work/table.md" <<'TABLE'
+## The check kit on Windows
+
+| runner | Windows | local | subst | network |
+|---|---|---|---|---|
+| windows-2025 | 10.0 | ✅ 1 passed, 0 failed, 0 skipped | ✅ 1 passed, 0 failed, 0 skipped | ❌ failed before the kit ran: Copy the kit to the network folder |
+
+### windows-2025, network: 1 failed
+TABLE
+upload '' v1.0.0 --table "$work/table.md" || fail "the draft with a table: $(cat "$work/log")"
+grep -qx '## The Windows jobs of this run' "$work/gh.log.notes" || fail "the notes have no heading for the table: $(cat "$work/gh.log.notes")"
+grep -qx '### The check kit on Windows' "$work/gh.log.notes" || fail "the table's heading is not a level down: $(cat "$work/gh.log.notes")"
+grep -qx '#### windows-2025, network: 1 failed' "$work/gh.log.notes" || fail "the table's failures are not a level down"
+grep -qF '| windows-2025 | 10.0 | ✅ 1 passed, 0 failed, 0 skipped | ✅ 1 passed, 0 failed, 0 skipped | ❌ failed before the kit ran: Copy the kit to the network folder |' \
+  "$work/gh.log.notes" || fail "the notes lack the table's row: $(cat "$work/gh.log.notes")"
+upload '' v1.0.0 --table "$work/no-such-table.md" || fail "the draft without its table: $(cat "$work/log")"
+grep -qx 'No table of the Windows jobs came from this run; its summary page says why.' "$work/gh.log.notes" ||
+  fail "the notes do not say the table is missing: $(cat "$work/gh.log.notes")"
+grep -q '^release create v1.0.0 --draft' "$work/gh.log" || fail "no draft without its table"
 
 # --- Each refusal: one line, a non-zero exit, and no draft made.
 # name | what the line must say | the releases gh lists | the tag | how dist/ is spoilt

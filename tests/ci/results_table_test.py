@@ -18,21 +18,30 @@ HEAD = [
 ]
 
 
+LEFT_NONE = "❌ no results: the job left none (cancelled, or it never had a runner)"
+
+
 def results(windows, *body, counts="400 passed, 0 failed, 40 skipped", extra=()):
     return HEAD + [f"windows {windows}", "ansi code page 1252", *extra, *body, counts]
 
 
 class ResultsTableTest(unittest.TestCase):
-    def table(self, jobs):
+    def table(self, jobs, *options):
         """The table for artifacts NAME -> lines of results.txt (None: the
-        artifact holds no results.txt)."""
+        artifact holds no results.txt; a string: it holds not-run.txt with
+        that line, as a job that ran no kit leaves). NAME may hold a folder
+        below the artifact's, as a code page's."""
         with tempfile.TemporaryDirectory() as folder:
             for name, lines in jobs.items():
                 os.makedirs(os.path.join(folder, name))
-                if lines is not None:
+                if isinstance(lines, str):
+                    # As PowerShell's Out-File writes it.
+                    with open(os.path.join(folder, name, "not-run.txt"), "w", newline="\r\n") as f:
+                        f.write(lines + "\n")
+                elif lines is not None:
                     with open(os.path.join(folder, name, "results.txt"), "w", newline="\r\n") as f:
                         f.write("\n".join(lines) + "\n")
-            run = subprocess.run([sys.executable, SCRIPT, folder], capture_output=True, text=True)
+            run = subprocess.run([sys.executable, SCRIPT, folder, *options], capture_output=True, text=True)
             self.assertEqual(run.returncode, 0, run.stderr)
             return run.stdout
 
@@ -51,7 +60,8 @@ class ResultsTableTest(unittest.TestCase):
         lines = out.splitlines()
         self.assertIn("Version `v1.0.0`.", lines)
         self.assertIn("| runner | Windows | local | subst | network |", lines)
-        self.assertIn(f"| windows-11-arm | {arm} | ✅ 400 passed, 0 failed, 40 skipped |  "
+        # The subst job of the ARM runner left nothing: a cell says so.
+        self.assertIn(f"| windows-11-arm | {arm} | ✅ 400 passed, 0 failed, 40 skipped | {LEFT_NONE} "
                       "| ✅ 400 passed, 0 failed, 40 skipped |", lines)
         self.assertIn(f"| windows-2025 | {x64} | ✅ 400 passed, 0 failed, 40 skipped "
                       "| ✅ 400 passed, 0 failed, 40 skipped | ❌ 399 passed, 1 failed, 40 skipped |", lines)
@@ -72,7 +82,7 @@ class ResultsTableTest(unittest.TestCase):
                 "the kit's copies are made without it"]),
         })
         lines = out.splitlines()
-        self.assertIn("| runner | Windows | local | local, downloaded | local, signed |", lines)
+        self.assertIn("| runner | Windows | local | subst | network | local, downloaded | local, signed |", lines)
         self.assertIn("- windows-2025, local, downloaded: download mark (Zone.Identifier) on the kit's files: "
                       "SHA256SUMS, check.exe; the kit's copies are made without it", lines)
         self.assertIn('- windows-2025, local, signed: release signature signed by "Throwaway Signer", not '
@@ -83,8 +93,8 @@ class ResultsTableTest(unittest.TestCase):
             "results-windows-2022-local-plain": None,
             "results-windows-2022-subst-plain": HEAD + ["FAIL cases.txt: cannot be read"],
         })
-        self.assertIn("| windows-2022 |  | ❌ no results.txt | ❌ results.txt has no counts (the kit did not finish) |",
-                      out.splitlines())
+        self.assertIn("| windows-2022 |  | ❌ no results.txt | ❌ results.txt has no counts (the kit did not finish) "
+                      f"| {LEFT_NONE} |", out.splitlines())
 
     def test_nothing_came(self):
         self.assertIn("No Windows job left results.", self.table({}))
@@ -108,31 +118,97 @@ class ResultsTableTest(unittest.TestCase):
     def test_code_pages_given_skipped_and_failed(self):
         def page(number, *body, counts="60 passed, 0 failed, 400 skipped"):
             return HEAD + ["windows 10.0", f"ansi code page {number}", *body, counts]
-        with tempfile.TemporaryDirectory() as folder:
-            runs = {
-                "results-windows-2025-codepages/65001": page(65001),
-                "results-windows-2025-codepages/936": page(936, "FAIL cp936-own-characters: the game's parameters",
-                                                           counts="59 passed, 1 failed, 400 skipped"),
-                "results-windows-2019-codepages/936": page(
-                    1252, "skipped: Windows gave 1252, not 936: check.exe.manifest asks for zh-CN, which "
-                    "Windows takes from Windows Server 2022 and Windows 11 on",
-                    counts="0 passed, 0 failed, 460 skipped"),
-            }
-            for name, lines in runs.items():
-                os.makedirs(os.path.join(folder, name))
-                with open(os.path.join(folder, name, "results.txt"), "w", newline="\r\n") as f:
-                    f.write("\n".join(lines) + "\n")
-            run = subprocess.run([sys.executable, SCRIPT, folder], capture_output=True, text=True)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        lines = run.stdout.splitlines()
+        out = self.table({
+            "results-windows-2025-codepages/65001": page(65001),
+            "results-windows-2025-codepages/936": page(936, "FAIL cp936-own-characters: the game's parameters",
+                                                       counts="59 passed, 1 failed, 400 skipped"),
+            "results-windows-2019-codepages/936": page(
+                1252, "skipped: Windows gave 1252, not 936: check.exe.manifest asks for zh-CN, which "
+                "Windows takes from Windows Server 2022 and Windows 11 on",
+                counts="0 passed, 0 failed, 460 skipped"),
+            # The kit on a build that takes the manifest fails the code page.
+            "results-windows-2022-codepages/936": page(
+                1252, "FAIL code page: Windows gave 1252, not 936, though check.exe.manifest asks for zh-CN, "
+                "which Windows takes from build 20348 on, and this is build 20348: Windows ignored the manifest",
+                counts="0 passed, 1 failed, 460 skipped"),
+        })
+        lines = out.splitlines()
         self.assertIn("| runner | 936 | 65001 |", lines)
-        # A code page Windows did not give is skipped, never passed.
-        self.assertIn("| windows-2019 | ⏭️ skipped: Windows gave 1252 |  |", lines)
+        # A code page Windows did not give is skipped, never passed, and on
+        # the run's runners a failure.
+        self.assertIn("| windows-2019 | ❌ skipped: Windows gave 1252 |  |", lines)
+        self.assertIn("| windows-2022 | ❌ 0 passed, 1 failed, 460 skipped |  |", lines)
+        self.assertIn("### windows-2022, code page 936: 1 failed", lines)
         self.assertIn("| windows-2025 | ❌ 59 passed, 1 failed, 400 skipped | ✅ 60 passed, 0 failed, 400 skipped |",
                       lines)
         self.assertIn("- windows-2019, 936: skipped: Windows gave 1252, not 936: check.exe.manifest asks for "
                       "zh-CN, which Windows takes from Windows Server 2022 and Windows 11 on", lines)
         self.assertIn("### windows-2025, code page 936: 1 failed", lines)
+
+    # A job that failed before its kit ran leaves its reason, and keeps its
+    # column: all three network jobs failing so still show.
+    def test_failed_before_the_kit_ran(self):
+        copy = "failed before the kit ran: Copy the kit to the network folder"
+        out = self.table({
+            "results-windows-2022-local-plain": results("10.0"),
+            "results-windows-2022-network-plain": copy,
+            "results-windows-2025-network-plain": copy,
+            "results-windows-11-arm-network-plain": copy,
+            "results-windows-2025-network-unzoned": "failed before the kit ran: Check dist/SHA256SUMS",
+            "results-windows-2022-codepages": "failed before the kit ran: Download dist",
+            "results-windows-2025-codepages/932": HEAD + ["windows 10.0", "ansi code page 932",
+                                                          "60 passed, 0 failed, 400 skipped"],
+        }, "--runners", "windows-2022 windows-2025 windows-11-arm")
+        lines = out.splitlines()
+        self.assertIn("| runner | Windows | local | subst | network | network, unzoned |", lines)
+        self.assertIn(f"| windows-2022 | 10.0 | ✅ 400 passed, 0 failed, 40 skipped | {LEFT_NONE} | ❌ {copy} |  |",
+                      lines)
+        self.assertIn(f"| windows-11-arm |  | {LEFT_NONE} | {LEFT_NONE} | ❌ {copy} |  |", lines)
+        self.assertIn(f"| windows-2025 |  | {LEFT_NONE} | {LEFT_NONE} | ❌ {copy} "
+                      "| ❌ failed before the kit ran: Check dist/SHA256SUMS |", lines)
+        # The code pages: the job that downloaded nothing, in each column of
+        # its row; the runner whose job left nothing, likewise.
+        self.assertIn("| runner | 932 |", lines)
+        self.assertIn("| windows-2022 | ❌ failed before the kit ran: Download dist |", lines)
+        self.assertIn(f"| windows-11-arm | {LEFT_NONE} |", lines)
+        self.assertIn("| windows-2025 | ✅ 60 passed, 0 failed, 400 skipped |", lines)
+
+    # Every job of the run gets a cell, also one that left nothing at all:
+    # a runner named by --runners alone, a kit named by --also alone.
+    def test_a_job_that_left_nothing(self):
+        out = self.table({
+            "results-windows-2025-local-plain": results("10.0"),
+            "results-windows-2025-subst-plain": results("10.0"),
+            "results-windows-2025-network-plain": results("10.0"),
+            "results-windows-2025-codepages/65001": HEAD + ["65001 passed, 0 failed, 0 skipped"],
+        }, "--runners", "windows-2022 windows-2025", "--also", "windows-2025-local-signed")
+        lines = out.splitlines()
+        self.assertIn("| runner | Windows | local | subst | network | local, signed |", lines)
+        self.assertIn(f"| windows-2022 |  | {LEFT_NONE} | {LEFT_NONE} | {LEFT_NONE} |  |", lines)
+        self.assertIn(f"| windows-2025 | 10.0 | ✅ 400 passed, 0 failed, 40 skipped | ✅ 400 passed, 0 failed, "
+                      f"40 skipped | ✅ 400 passed, 0 failed, 40 skipped | {LEFT_NONE} |", lines)
+        self.assertIn(f"| windows-2022 | {LEFT_NONE} |", lines)
+        # Nothing expected is missing when every job left its results.
+        full = self.table({
+            "results-windows-2025-local-plain": results("10.0"),
+            "results-windows-2025-subst-plain": results("10.0"),
+            "results-windows-2025-network-plain": results("10.0"),
+            "results-windows-2025-codepages/65001": HEAD + ["65001 passed, 0 failed, 0 skipped"],
+        }, "--runners", "windows-2025")
+        self.assertNotIn("❌", full)
+
+    def test_the_start_up_figure_under_the_table(self):
+        figure = ("figure start-up: the release to the game's start: median 49.0 ms, 95% interval 40.0 to 60.0 "
+                  "ms; hl.exe by CreateProcessW: median 10.5 ms, 95% interval 8.0 to 20.0 ms; the launcher adds "
+                  "38.5 ms, the difference of the medians")
+        out = self.table({
+            "results-windows-2025-local-plain": results("10.0", figure),
+            "results-windows-2025-subst-plain": results("10.0"),
+        })
+        lines = out.splitlines()
+        self.assertIn(f"- windows-2025, local: {figure}", lines)
+        self.assertEqual(out.count("figure start-up:"), 1)
+
 
 if __name__ == "__main__":
     unittest.main()
