@@ -104,7 +104,11 @@ cp "$game/hl-received.txt" /share/ 2>/dev/null
 /usr/lib/wine/wineserver -k
 JOB
   } >"$share/job.sh"
-  tools/guest/boot.sh "$image" "$share" 300 || { echo "the guest failed; its console: $share/console.log" >&2; }
+  # On failure the folder is kept, so that the console log named exists.
+  if ! tools/guest/boot.sh "$image" "$share" 300; then
+    trap - EXIT
+    echo "the guest failed; its folder is kept: $share, with its console in console.log" >&2
+  fi
   cat "$share/job.log" 2>/dev/null
   status=$(cat "$share/launcher-status" 2>/dev/null || echo none)
   echo "the launcher exited with code $status: $(exit_meaning "$status")"

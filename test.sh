@@ -59,7 +59,5 @@ if [ "${1:-}" = --list ]; then
   exit 0
 fi
 select_stages "$@" || exit 2
-mapfile -t groups < <(selected_groups)
-[ ${#groups[@]} = 0 ] || tools/install-deps.sh "${groups[@]}" || exit 1
-run_selected
+install_selected && run_selected
 stages_summary
