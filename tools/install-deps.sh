@@ -59,7 +59,10 @@ for group in "${groups[@]}"; do
   packages=$(group_packages "$group") ||
     fail "unknown group '$group'" "the groups are release, sign, wine, wine10, guest, test and bench"
   read -ra list <<<"$packages"
-  wanted+=("${list[@]}")
+  for package in "${list[@]}"; do
+    # Asked for once, though groups share it.
+    [[ " ${wanted[*]} " = *" $package "* ]] || wanted+=("$package")
+  done
 done
 # One query for them all: a query each costs seconds on a busy machine. It
 # exits 1 when dpkg has never heard of one of them, as on every fresh machine;

@@ -3,7 +3,8 @@
 # replaced by functions that fail as a preset's name says: each case's last
 # line and exit code, and that a failing run never reads "0 failed"; stages
 # chosen by name with the stages they need, and those not run when a needed
-# one failed.
+# one failed; the install step, whose failure counts as one failed step; and
+# tools/install-deps.sh itself (install_deps_test.sh).
 #   tests/stages/stages_test.sh
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -194,4 +195,6 @@ not run: a b c d
 0 passed, 1 failed"
 
 [ "$failures" = 0 ] && echo "stages: all cases passed" || echo "stages: $failures failed"
+# The install step they call, against stand-ins for apt.
+"$here/install_deps_test.sh" || failures=$((failures + 1))
 [ "$failures" = 0 ]
