@@ -6,6 +6,7 @@
 # in docs/performance.md).
 #   ./run.sh [--x86] [ARGS...]
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")"
 
 x86=false

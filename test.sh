@@ -3,6 +3,7 @@
 # stage names, only those stages and the stages they need; --list names them.
 #   ./test.sh [--list | STAGE...]
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")" || exit 1
 
 # shellcheck source=tests/stages/stages.sh

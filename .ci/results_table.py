@@ -170,6 +170,9 @@ def code_page_table(jobs):
 
 
 def main():
+    if sys.argv[1:] == ["--help"]:
+        print(__doc__.strip())
+        return 0
     if len(sys.argv) != 2:
         sys.exit("usage: results_table.py FOLDER")
     print("\n".join(table(read_jobs(sys.argv[1])) + code_page_table(read_code_pages(sys.argv[1]))))

@@ -23,6 +23,7 @@
 # that nothing the team added to a draft is lost. The draft's notes are the
 # TAG's entry in CHANGELOG.md.
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 die() {

@@ -7,6 +7,7 @@
 # tools/install-deps.sh itself (install_deps_test.sh).
 #   tests/stages/stages_test.sh
 set -u
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 
