@@ -32,6 +32,10 @@ preset host "" "release test"
 # The CI workflow, linted, and the scripts its jobs run; the workflow itself
 # cannot run here.
 stage workflow "" "release test" tests/ci/check.sh
+# A clean clone in a bare Debian 12 root (git only): tools/install-deps.sh for
+# every group, then ./test.sh host. The one check that sees a package the
+# install step forgets.
+stage fresh "" "fresh" tests/fresh/fresh_test.sh
 # dist/: the release, its twin and the check kit, from build folders of their
 # own (build/release-*), which the test presets never share.
 stage release "" "release" tools/build-release.sh

@@ -172,7 +172,7 @@ apt-get install -y -q hyperfine (DEBIAN_FRONTEND=noninteractive)
 END
 
 run "an unknown group" 1 "bench nosuch" "" <<'END'
-err: install-deps.sh: unknown group 'nosuch'; the groups are release, sign, wine, wine10, guest, test and bench
+err: install-deps.sh: unknown group 'nosuch'; the groups are release, sign, wine, wine10, guest, fresh, test and bench
 END
 
 # osslsigncode from the backports suite when apt knows it, else the suite's own.
