@@ -38,18 +38,25 @@ as_root rm -f "$run/.ready"
 as_root git clone -q "$top" "$run/src"
 as_root git -C "$run/src" checkout -q --detach "$head"
 
-# dpkg's syncs keep a machine's packages whole through a crash; this copy is
-# thrown away, and without them the install takes minutes less.
-echo force-unsafe-io | as_root tee "$run/etc/dpkg/dpkg.cfg.d/fresh-unsafe-io" >/dev/null
+# dpkg's syncs keep a machine's packages whole through a crash, and the
+# packages' manuals and documents are for people; this copy is thrown away
+# unread, and without them the install takes minutes less.
+as_root tee "$run/etc/dpkg/dpkg.cfg.d/fresh-speed" >/dev/null <<'DPKG'
+force-unsafe-io
+path-exclude=/usr/share/doc/*
+path-exclude=/usr/share/man/*
+path-exclude=/usr/share/info/*
+DPKG
 
 apt_source
 open_for_apt "$run"
 as_root mkdir -p "$archives"
 as_root mount --bind "$archives" "$run$archives"
 
-echo "fresh: tools/install-deps.sh, every group"
+echo "fresh: tools/install-deps.sh, every group (at ${SECONDS} s)"
 in_chroot "$run" bash -c 'cd /src && tools/install-deps.sh' ||
   { echo "fresh: tools/install-deps.sh failed in a fresh Debian 12" >&2; exit 1; }
-echo "fresh: ./test.sh host"
+echo "fresh: ./test.sh host (at ${SECONDS} s)"
 in_chroot "$run" bash -c 'cd /src && ./test.sh host' ||
   { echo "fresh: ./test.sh host failed after the install in a fresh Debian 12" >&2; exit 1; }
+echo "fresh: passed in ${SECONDS} s"
