@@ -5,7 +5,9 @@
 # would. It sees a package the install step forgets, which no machine that
 # already has it can. This machine's downloaded package files serve the
 # root's apt: its /var/cache/apt/archives is lent to the copy, which keeps
-# there what it downloads. The copy and every mount are undone on any exit.
+# there what it downloads; where this machine's apt keeps no package file
+# (as a Docker image's may not), a folder in the cache serves instead. The
+# copy and every mount are undone on any exit.
 #   tests/fresh/fresh_test.sh
 #   TOVALDRINE_FRESH_CACHE=DIR   where the root and the copies are kept
 #                                (default ~/.cache/tovaldrine-fresh)
@@ -21,6 +23,8 @@ cache=$(dirname "$root")
 # A copy, so that every run starts from the same fresh root.
 run=$(mktemp -d "$cache/run.XXXXXX")
 archives=/var/cache/apt/archives
+kept=$archives
+compgen -G "$archives/*.deb" >/dev/null || kept=$cache/archives
 
 undo() {
   if mountpoint -q "$run$archives" 2>/dev/null; then
@@ -50,8 +54,8 @@ DPKG
 
 apt_source
 open_for_apt "$run"
-as_root mkdir -p "$archives"
-as_root mount --bind "$archives" "$run$archives"
+as_root mkdir -p "$kept" "$run$archives"
+as_root mount --bind "$kept" "$run$archives"
 
 echo "fresh: tools/install-deps.sh, every group (at ${SECONDS} s)"
 in_chroot "$run" bash -c 'cd /src && tools/install-deps.sh' ||
