@@ -6,6 +6,7 @@
 # in docs/performance.md).
 #   ./run.sh [--x86] [ARGS...]
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")"
 
 x86=false
@@ -104,7 +105,11 @@ cp "$game/hl-received.txt" /share/ 2>/dev/null
 /usr/lib/wine/wineserver -k
 JOB
   } >"$share/job.sh"
-  tools/guest/boot.sh "$image" "$share" 300 || { echo "the guest failed; its console: $share/console.log" >&2; }
+  # On failure the folder is kept, so that the console log named exists.
+  if ! tools/guest/boot.sh "$image" "$share" 300; then
+    trap - EXIT
+    echo "the guest failed; its folder is kept: $share, with its console in console.log" >&2
+  fi
   cat "$share/job.log" 2>/dev/null
   status=$(cat "$share/launcher-status" 2>/dev/null || echo none)
   echo "the launcher exited with code $status: $(exit_meaning "$status")"

@@ -3,6 +3,7 @@
 # stage names, only those stages and the stages they need; --list names them.
 #   ./test.sh [--list | STAGE...]
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")" || exit 1
 
 # shellcheck source=tests/stages/stages.sh
@@ -31,6 +32,10 @@ preset host "" "release test"
 # The CI workflow, linted, and the scripts its jobs run; the workflow itself
 # cannot run here.
 stage workflow "" "release test" tests/ci/check.sh
+# A clean clone in a bare Debian 12 root (git only): tools/install-deps.sh for
+# every group, then ./test.sh host. The one check that sees a package the
+# install step forgets.
+stage fresh "" "fresh" tests/fresh/fresh_test.sh
 # dist/: the release, its twin and the check kit, from build folders of their
 # own (build/release-*), which the test presets never share.
 stage release "" "release" tools/build-release.sh
@@ -59,7 +64,5 @@ if [ "${1:-}" = --list ]; then
   exit 0
 fi
 select_stages "$@" || exit 2
-mapfile -t groups < <(selected_groups)
-[ ${#groups[@]} = 0 ] || tools/install-deps.sh "${groups[@]}" || exit 1
-run_selected
+install_selected && run_selected
 stages_summary

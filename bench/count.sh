@@ -6,6 +6,7 @@
 #   bench/count.sh [RELEASE]   RELEASE: dist/x86/tovaldrine.exe by default,
 #                              as tools/build-release.sh leaves it
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")/.."
 release=${1:-dist/x86/tovaldrine.exe}
 [ -f "$release" ] || { echo "no $release: run tools/build-release.sh first" >&2; exit 1; }

@@ -9,6 +9,7 @@
 # counted by bench/count.sh.
 #   bench/startup.sh [RUNS]   RUNS of each program, 60 by default
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")/.."
 runs=${1:-60}
 

@@ -9,6 +9,7 @@
 # commit; either with " with uncommitted changes" when tracked files differ
 # from it. The launcher itself carries no version.
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 version() {

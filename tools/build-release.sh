@@ -9,6 +9,7 @@
 # is never reconfigured by this.
 #   tools/build-release.sh
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")/.."
 [ $# = 0 ] || { echo "usage: build-release.sh" >&2; exit 2; }
 

@@ -27,6 +27,7 @@
 # hold no release before publishing; a --table FILE that is missing is said
 # in the notes, and holds nothing.
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 die() {

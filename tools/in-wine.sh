@@ -5,6 +5,7 @@
 # (or none) gives code page 1252, LC_ALL=ja_JP.UTF-8 code page 932.
 #   in-wine.sh PROGRAM [ARGS...]
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 # shellcheck source=tools/wine-env.sh
 source "$(dirname "$0")/wine-env.sh"
 wine_temporary_prefix || exit 1

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what the named groups need and this machine
 # lacks; with no group, all of them. Needs root (or sudo) only when something
 # is missing.
-#   tools/install-deps.sh [release] [sign] [wine] [wine10] [guest] [test] [bench]
+#   tools/install-deps.sh [release] [sign] [wine] [wine10] [guest] [fresh] [test] [bench]
 #     release  the cross compilers, CMake and Python that build dist/
 #     sign     osslsigncode, with OpenSSL's PKCS#11 engine, through which it
 #              reaches a key on a token, and OpenSC: the PKCS#11 module of
@@ -14,6 +14,8 @@
 #              the kit from network folders (tools/wine10/)
 #     guest    QEMU and debootstrap, which make and boot the emulated 32-bit
 #              machine (tools/guest/)
+#     fresh    debootstrap, which makes the bare Debian 12 root in which a
+#              clean clone installs and tests from nothing (tools/fresh/)
 #     test     GoogleTest, Google Benchmark, clang's sanitizers and fuzzer,
 #              icoutils for the release's form check, Unicorn for the
 #              release's instruction counts, with distutils, which Debian's
@@ -39,6 +41,7 @@ group_packages() {
     wine) echo wine64 locales ;;
     wine10) echo debootstrap ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;
+    fresh) echo debootstrap ;;
     test) echo googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 \
       shellcheck clang-format ;;
     bench) echo hyperfine ;;
@@ -52,14 +55,17 @@ if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
 fi
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(release sign wine wine10 guest test bench)
+[ ${#groups[@]} -gt 0 ] || groups=(release sign wine wine10 guest fresh test bench)
 
 wanted=()
 for group in "${groups[@]}"; do
   packages=$(group_packages "$group") ||
-    fail "unknown group '$group'" "the groups are release, sign, wine, wine10, guest, test and bench"
+    fail "unknown group '$group'" "the groups are release, sign, wine, wine10, guest, fresh, test and bench"
   read -ra list <<<"$packages"
-  wanted+=("${list[@]}")
+  for package in "${list[@]}"; do
+    # Asked for once, though groups share it.
+    [[ " ${wanted[*]} " = *" $package "* ]] || wanted+=("$package")
+  done
 done
 # One query for them all: a query each costs seconds on a busy machine. It
 # exits 1 when dpkg has never heard of one of them, as on every fresh machine;

@@ -20,6 +20,7 @@
 # code and time is left (default build/logs/end-to-end), since the runs happen
 # in a temporary folder.
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 source "$top/tools/wine-env.sh"

@@ -14,6 +14,7 @@
 #   tests/check/kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]
 # The programs come from build/x64 unless named.
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 source "$top/tools/wine-env.sh"

@@ -23,6 +23,7 @@
 # For each run, OUT gets NAME.out (what check.exe printed), NAME.status (its
 # exit code), NAME.seconds (how long it took), NAME-results.txt and
 # NAME-summary.md.
+[ "${1:-}" != --help ] || { sed -n '2,/^[^#]/{/^[^#]/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 wine=$1 kit=$2 work=$3 out=$4 runs=$5 prefixes=$6
 shift 6
 mkdir -p "$work" "$out"

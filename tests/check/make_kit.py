@@ -21,6 +21,7 @@ to be put beside check.exe as check.exe.manifest for a run in it.
 """
 
 import argparse
+import collections
 import hashlib
 import os
 import random
@@ -301,6 +302,16 @@ def code_page_cases(page):
     ]
 
 
+def refuse_repeated_names(cases):
+    """Each case is run, reported and chosen by --case under its name: a name
+    given twice would hide one of the two."""
+    counts = collections.Counter(case.name for case in cases)
+    repeated = [name for name, count in counts.items() if count > 1]
+    if repeated:
+        sys.exit(f"make_kit: more than one case named {', '.join(repeated)}; "
+                 "give each case a name of its own")
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -337,6 +348,7 @@ def main():
         cases += code_page_cases(page)
     for page in CODE_PAGES:
         cases += random_cases(args.seed, args.count, page, args.expectation)
+    refuse_repeated_names(cases)
 
     here = os.path.dirname(os.path.abspath(__file__))
     version = args.version
@@ -360,7 +372,8 @@ def main():
     with open(os.path.join(args.out, "VERSION"), "w", newline="\r\n") as out:
         out.write(version + "\n")
     # A manifest for each code page, for check.exe.manifest in a run of it.
-    template = open(os.path.join(here, "code-page.manifest.in")).read()
+    with open(os.path.join(here, "code-page.manifest.in")) as source:
+        template = source.read()
     os.makedirs(os.path.join(args.out, "code-pages"))
     for page in CODE_PAGES:
         with open(os.path.join(args.out, "code-pages", f"{page.number}.manifest"), "w", newline="\r\n") as out:

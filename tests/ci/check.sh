@@ -4,6 +4,7 @@
 # the Windows results' table and the draft release.
 #   tests/ci/check.sh
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")/../.." || exit 1
 failed=0
 tests/ci/lint.sh || failed=1

@@ -5,6 +5,7 @@
 # the release it leaves alone.
 #   tests/ci/draft_release_test.sh
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 top=$(cd "$(dirname "$0")/../.." && pwd)
 draft=$top/tools/draft-release.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/draft-release-test.XXXXXX") || exit 1

@@ -84,6 +84,9 @@ def broken_links(root):
 
 
 def main():
+    if sys.argv[1:] == ["--help"]:
+        print(__doc__.strip())
+        return 0
     broken = broken_links(sys.argv[1] if len(sys.argv) > 1 else ".")
     for line in broken:
         print("broken link: " + line)

@@ -255,6 +255,9 @@ def run(root, write=False, winerror_places=WINERROR_PLACES):
 
 
 def main(argv):
+    if argv == ["--help"]:
+        print(__doc__.strip())
+        return 0
     write = "--write" in argv
     rest = [a for a in argv if a != "--write"]
     root = rest[0] if rest else pathlib.Path(__file__).resolve().parent.parent.parent

@@ -51,6 +51,9 @@ def differences(doc_text, listing):
 
 
 def main(argv):
+    if argv == ["--help"]:
+        print(__doc__.strip())
+        return 0
     root = pathlib.Path(argv[0] if argv else pathlib.Path(__file__).resolve().parent.parent.parent)
     listing = subprocess.run([str(root / "test.sh"), "--list"], capture_output=True, text=True, check=True).stdout
     problems = differences((root / DOC).read_text(encoding="utf-8"), listing)

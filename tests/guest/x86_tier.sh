@@ -14,6 +14,7 @@
 # the guest left (the kit's and the host tests' outputs, the job's log, the
 # guest's console) is copied to build/logs/x86-guest/.
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 # The boot, the kit's two runs and the host tests take a few minutes here

@@ -2,9 +2,10 @@
 # The lint stage of ./test.sh: every shell script of the tree through
 # Debian's shellcheck (with .shellcheckrc), and every C and C++ file through
 # Debian's clang-format against .clang-format; both from tools/install-deps.sh's
-# test group.
+# test group; and --help on every script (help.sh).
 #   tests/lint/lint.sh
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 cd "$(dirname "$0")/../.." || exit 1
 failed=0
 
@@ -25,4 +26,7 @@ echo "shellcheck: ${#scripts[@]} scripts"
 shellcheck -x "${scripts[@]}" || failed=1
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}" || failed=1
+# --help on every script, after the check's own test.
+tests/lint/help_test.sh || failed=1
+tests/lint/help.sh || failed=1
 [ "$failed" = 0 ]

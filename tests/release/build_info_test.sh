@@ -4,6 +4,7 @@
 # changed tracked files, and no checkout at all.
 #   tests/release/build_info_test.sh
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 top=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/build-info-test.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT

@@ -5,6 +5,7 @@
 # size budget.
 #   check_form.sh EXE
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 exe=$1
 # The calls it may import, "DLL call" a line.
 import_list="$(dirname "$0")/../../platform/imports.txt"

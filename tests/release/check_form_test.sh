@@ -3,6 +3,7 @@
 # each copy must fail, naming the field.
 #   check_form_test.sh EXE
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 work=$(mktemp -d)

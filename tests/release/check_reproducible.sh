@@ -4,6 +4,7 @@
 # executables are byte for byte the same.
 #   check_reproducible.sh SOURCE_DIR
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -114,6 +114,25 @@ selected_groups() {
   done | sort -u
 }
 
+# What installs the groups; a stand-in in the tests.
+installer=tools/install-deps.sh
+
+# Installs the groups the selected stages need. When that fails, the
+# installer's last line has said what failed and what to do: the install
+# counts as one failed step, and no stage runs, since each would fail for want
+# of a package.
+install_selected() {
+  local groups name
+  mapfile -t groups < <(selected_groups)
+  [ ${#groups[@]} = 0 ] && return 0
+  "$installer" "${groups[@]}" && return 0
+  stage_failed "install ($installer ${groups[*]})"
+  for name in "${stages[@]}"; do
+    [ -z "${selected[$name]+set}" ] || not_run+=("$name")
+  done
+  return 1
+}
+
 # Runs the selected stages in the order declared. A stage whose needed stage
 # failed, or was itself not run, is not run: it says which, and counts neither
 # way, since the needed stage's failure is already counted.

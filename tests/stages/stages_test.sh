@@ -3,9 +3,11 @@
 # replaced by functions that fail as a preset's name says: each case's last
 # line and exit code, and that a failing run never reads "0 failed"; stages
 # chosen by name with the stages they need, and those not run when a needed
-# one failed.
+# one failed; the install step, whose failure counts as one failed step; and
+# tools/install-deps.sh itself (install_deps_test.sh).
 #   tests/stages/stages_test.sh
 set -u
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 
@@ -165,5 +167,35 @@ failing: b two-of-five
 not run: d
 4 passed, 3 failed"
 
+# The install step, by a stand-in installer that says what it was asked for
+# and fails when asked for group "two", with install-deps.sh's kind of line.
+installs='fails_on_two() {
+  echo "asked for: $*"
+  case " $* " in *" two "*) echo "install-deps.sh: apt-get install failed for: b2; read apt-get'"'"'s message above" >&2; return 1 ;; esac
+}
+installer=fails_on_two'
+check_output "the install succeeds: the stages run" \
+  "$installs; select_stages c; install_selected && run_selected; stages_summary" 0 "asked for: one three
+== a
+ran a
+== c
+ran c
+
+2 passed, 0 failed"
+check_output "no group to install: the installer is not called" \
+  "$installs; select_stages e; install_selected && run_selected; stages_summary" 0 "== e
+ran e
+
+1 passed, 0 failed"
+check_output "the install fails: its line, no stage run, and the count" \
+  "$installs; select_stages d; install_selected && run_selected; stages_summary" 1 "asked for: one three two
+install-deps.sh: apt-get install failed for: b2; read apt-get's message above
+
+failing: install (fails_on_two one three two)
+not run: a b c d
+0 passed, 1 failed"
+
 [ "$failures" = 0 ] && echo "stages: all cases passed" || echo "stages: $failures failed"
+# The install step they call, against stand-ins for apt.
+"$here/install_deps_test.sh" || failures=$((failures + 1))
 [ "$failures" = 0 ]

@@ -15,6 +15,7 @@
 #   tests/wine10/tier.sh [--random N] [--case NAME]...
 # --random N: only the first N lines of the kit's random trial in each run.
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 # The x86-64 twin's kit, as tools/build-release.sh leaves it.

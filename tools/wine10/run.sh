@@ -9,6 +9,7 @@
 #   run.sh DIR COMMAND [ARGS...]
 #   TOVALDRINE_WINE10_ROOT=DIR   a root made already (default: root.sh's)
 set -euo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tools/lib/as-root.sh
 . "$here/../lib/as-root.sh"
