@@ -46,8 +46,6 @@ osslsigncode=${OSSLSIGNCODE:-osslsigncode}
 . "$top/tools/sign/chain.sh"
 # shellcheck source=tools/sign/timestamp.sh
 . "$top/tools/sign/timestamp.sh"
-# shellcheck source=tools/sign/install.sh
-. "$top/tools/sign/install.sh"
 
 die() {
   echo "sign-release: $*" >&2
@@ -123,6 +121,9 @@ require_pem --chain "$chain"
 [ -z "$password_env" ] || [ -n "${!password_env+set}" ] ||
   die "the environment variable $password_env is not set; export it or give --password-file"
 
+# What a run stopped half-way through the replacement left, put back first.
+python3 "$top/tools/sign/install.py" recover "$dist" || exit 1
+
 arches=(x86)
 ! $x64 || arches+=(x64)
 [ -f "$dist/SHA256SUMS" ] || die "no $dist/SHA256SUMS; build the release first with tools/build-release.sh"
@@ -143,7 +144,17 @@ done
 umask 077
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-release.XXXXXX") || die "cannot make a temporary folder"
 trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM HUP
+# A signal stops the run where it is, but never half-way through the
+# replacement (tools/sign/install.py holds it until that is whole).
+stopped() {
+  if [ -s "$work/SHA256SUMS" ] && cmp -s "$work/SHA256SUMS" "$dist/SHA256SUMS"; then
+    echo "sign-release: stopped by a signal after the signed files replaced those in $dist; it holds the newly signed release whole" >&2
+  else
+    echo "sign-release: stopped by a signal; nothing in $dist changed" >&2
+  fi
+  exit 130
+}
+trap stopped INT TERM HUP
 
 # The password, as a file that only osslsigncode and openssl read.
 secret=$work/password
@@ -321,6 +332,6 @@ python3 "$top/tests/check/make_kit.py" --out "$work/check" ${version:+--version 
   die "the check kit could not be made: $(tail -n 1 "$work/kit.log")"
 chmod -R u=rwX,go=rX "$work/check" "$work/signed"
 
-install_signed "$work" "$dist"
+python3 "$top/tools/sign/install.py" put "$work" "$dist" || exit 1
 printf '%s\n' "$carries" "${lines[@]}"
 echo "signed: $(cd "$dist" && printf '%s ' signed/*/tovaldrine.exe)in $dist; listed in $dist/SHA256SUMS; the kit in $dist/check"

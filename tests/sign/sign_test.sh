@@ -518,11 +518,8 @@ cp -r "$user/dist/signed" "$user/dist/check" "$user/dist/SHA256SUMS" "$user/dist
 chown -R nobody:nogroup "$user/new" "$user/dist-root"
 chown -R root:root "$user/dist-root/check"
 before=$(cd "$user/dist-root" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
-# shellcheck disable=SC2016 # expanded by the inner shell
-(cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin bash -c '
-  die() { echo "$*" >&2; exit 1; }
-  . "$1/tools/sign/install.sh"
-  install_signed "$2/new" "$2/dist-root"' - "$top" "$user") >"$work/user-out" 2>"$work/user-err" &&
+(cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+  python3 "$top/tools/sign/install.py" put "$user/new" "$user/dist-root") >"$work/user-out" 2>"$work/user-err" &&
   fail "a rename that fails half-way: exit code 0"
 grep -qF "cannot replace $user/dist-root/check; nothing in $user/dist-root changed" "$work/user-err" ||
   fail "a rename that fails half-way: $(cat "$work/user-err")"
@@ -530,6 +527,69 @@ grep -qF "cannot replace $user/dist-root/check; nothing in $user/dist-root chang
   fail "a rename that fails half-way changed the earlier files"
 [ -z "$(find "$user/dist-root" -maxdepth 1 -name '.signing.*')" ] || fail "a rename that fails half-way left its folder"
 rm -rf "$user"
+
+# --- A signal or a kill at each step of the replacement. A signal that can
+# be caught waits until the replacement is whole; a kill leaves it half-way,
+# and the next run puts back the earlier files, saying so, before anything
+# else. There are six renames (three files, each moved aside, then replaced);
+# 0 is the copy into DIR, before any of them.
+fresh_dist
+"$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" --x64 \
+  >>"$work/out" 2>>"$work/err" || fail "signing before the interruptions: $(tail -n 1 "$work/err")"
+mkdir -p "$work/new/signed/x86" "$work/new/check"
+printf 'new' >"$work/new/signed/x86/tovaldrine.exe"
+printf 'new' >"$work/new/check/check.exe"
+printf 'new\n' >"$work/new/SHA256SUMS"
+cp -a "$dist" "$work/earlier"
+earlier=$(snapshot)
+whole() { (cd "$work/dist" && find . -path './.signing.*' -prune -o -type f -print0 | sort -z | xargs -0 sha256sum); }
+# signal | before which rename (0: while copying) | what DIR must then be:
+# earlier (as it was, after the next run) or new (wholly replaced)
+interruptions=(
+  "KILL|1|earlier" "KILL|2|earlier" "KILL|3|earlier" "KILL|4|earlier" "KILL|5|earlier" "KILL|6|earlier"
+  "TERM|1|new" "INT|3|new" "HUP|6|new"
+)
+for entry in "${interruptions[@]}"; do
+  IFS='|' read -r name at expected <<<"$entry"
+  rm -rf "$dist" && cp -a "$work/earlier" "$dist"
+  python3 "$here/interrupt.py" "$top/tools/sign/install.py" "$name" "$at" put "$work/new" "$dist" 2>"$work/put-err"
+  status=$?
+  if [ "$expected" = new ]; then
+    [ "$status" = 0 ] || fail "SIG$name before rename $at: exit code $status, not 0: $(cat "$work/put-err")"
+    [ "$(cat "$dist/SHA256SUMS")" = new ] && [ "$(cat "$dist/signed/x86/tovaldrine.exe")" = new ] &&
+      [ ! -e "$dist/signed/x64" ] && [ "$(cat "$dist/check/check.exe")" = new ] ||
+      fail "SIG$name before rename $at: the replacement is not whole"
+    [ -z "$(find "$dist" -maxdepth 1 -name '.signing.*')" ] || fail "SIG$name before rename $at: its folder is left"
+    continue
+  fi
+  [ "$status" = 137 ] || fail "SIG$name before rename $at: exit code $status, not 137 (killed)"
+  [ -n "$(find "$dist" -maxdepth 1 -name '.signing.*')" ] || fail "SIG$name before rename $at: left no folder to recover"
+  # The next run puts the earlier files back before it checks the release.
+  "$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/wrong-password" \
+    >"$work/recover-out" 2>"$work/recover-err"
+  grep -qF "an interrupted signing run had begun to replace the signed files in $dist: put back as they were before it" \
+    "$work/recover-err" || fail "SIG$name before rename $at: the next run does not say that it put them back: $(cat "$work/recover-err")"
+  grep -qF "wrong password for $pki/code.p12" "$work/recover-err" ||
+    fail "SIG$name before rename $at: the next run did not go on after putting them back: $(cat "$work/recover-err")"
+  [ "$(whole)" = "$earlier" ] && [ -z "$(find "$dist" -maxdepth 1 -name '.signing.*')" ] ||
+    fail "SIG$name before rename $at: dist/ is not as it was after the next run"
+done
+# Killed while copying, before any rename: dist/ is as it was, and the next
+# run removes the copy, saying that nothing had changed.
+rm -rf "$dist" && cp -a "$work/earlier" "$dist"
+mkdir "$dist/.signing.killed" && cp -a "$work/new/signed" "$dist/.signing.killed/"
+python3 "$top/tools/sign/install.py" recover "$dist" 2>"$work/recover-err" || fail "recovering a copy: $(cat "$work/recover-err")"
+grep -qF "removed $dist/.signing.killed, left by an interrupted signing run before it changed anything in $dist" \
+  "$work/recover-err" || fail "recovering a copy: $(cat "$work/recover-err")"
+[ "$(whole)" = "$earlier" ] && [ ! -e "$dist/.signing.killed" ] || fail "recovering a copy changed dist/"
+# The first signing of a release, killed after its signed/ went in: put back
+# is no signed/ at all.
+rm -rf "$dist" && cp -a "$work/earlier" "$dist" && rm -rf "$dist/signed"
+unsigned_only=$(whole)
+python3 "$here/interrupt.py" "$top/tools/sign/install.py" KILL 2 put "$work/new" "$dist" 2>/dev/null
+[ -e "$dist/signed" ] || fail "the first signing, killed after its signed/ went in: no signed/"
+python3 "$top/tools/sign/install.py" recover "$dist" 2>/dev/null
+[ "$(whole)" = "$unsigned_only" ] && [ ! -e "$dist/signed" ] || fail "the first signing, killed: not put back to no signed/"
 # Nothing left behind: no osslsigncode still waiting, no private folder.
 pgrep -af -- "-ts $silent_url" && fail "an osslsigncode still waits for the silent timestamp server"
 leftovers=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'sign-release.*' -newer "$pki/password" 2>/dev/null)
