@@ -29,8 +29,8 @@ done
 [ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
-tsa='' silent=''
-trap 'rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
+tsa='' silent='' mounted=''
+trap '[ -z "$mounted" ] || umount "$mounted"; rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -45,6 +45,7 @@ pin=$RANDOM$RANDOM
 export SOFTHSM2_CONF=$pki/softhsm2.conf
 softhsm=/usr/lib/softhsm/libsofthsm2.so
 token_key='pkcs11:token=signing;object=signer;type=private'
+shipping_key='pkcs11:token=signing;object=shipping-key;type=private'
 # shellcheck source=tests/sign/pki.sh
 . "$here/pki.sh"
 make_pki "$pki" >"$work/pki.log" 2>&1 || { cat "$work/pki.log"; echo "FAIL: the throwaway certificates"; exit 1; }
@@ -156,8 +157,40 @@ changed=$(diff <(echo "$before") <(snapshot) | sed -n 's/^[<>] [0-9a-f]*  \.\///
 # --- Signing again, from a password file: the signed files are replaced.
 (umask 077 && printf '%s\n' "$password" >"$work/password-file")
 "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
-  --dist "$dist" >>"$work/out" 2>>"$work/err" || fail "signing from a password file failed: $(tail -n 1 "$work/err")"
+  --dist "$dist" >"$work/again-out" 2>>"$work/err" || fail "signing from a password file failed: $(tail -n 1 "$work/err")"
+cat "$work/again-out" >>"$work/out"
 [ -e "$dist/signed/x64" ] && fail "a signed x64 file from the last run is left, though --x64 was not given"
+grep -qF "x64: no signed twin now: the one signed before was removed with the earlier signed files, as --x64 was not given" \
+  "$work/again-out" || fail "signing again without --x64 does not say that the signed twin is gone: $(cat "$work/again-out")"
+# ... and a run that had no twin to drop says nothing of one.
+"$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
+  --dist "$dist" >"$work/again-out" 2>>"$work/err" || fail "signing from a password file failed: $(tail -n 1 "$work/err")"
+grep -q '^x64:' "$work/again-out" && fail "signing without --x64 and no earlier twin speaks of one: $(cat "$work/again-out")"
+cat "$work/again-out" >>"$work/out"
+
+# --- --help on each signing tool: its usage, on stdout, and exit 0.
+# tool | a word its usage holds
+helps=(
+  "tools/sign-release.sh|--pkcs11-module LIB --key URI --cert CERT.pem"
+  "tools/sign/rebuilt.sh|tools/sign/rebuilt.sh DIR ASIDE"
+  "tools/authenticode.py|authenticode.py --signed FILE"
+  "tools/sign/certificates.py|certificates.py pkcs12 FILE SECRET SIGNER CARRIED"
+  "tools/sign/install.py|install.py recover DIR"
+)
+for entry in "${helps[@]}"; do
+  IFS='|' read -r tool expected <<<"$entry"
+  "$top/$tool" --help >"$work/help-out" 2>"$work/help-err"
+  status=$?
+  [ "$status" = 0 ] && grep -qF -- "$expected" "$work/help-out" && [ ! -s "$work/help-err" ] ||
+    fail "$tool --help: exit code $status, not its usage: $(cat "$work/help-out" "$work/help-err")"
+done
+# Without its arguments, each says how it is used, and fails.
+for tool in tools/sign-release.sh tools/sign/rebuilt.sh tools/authenticode.py tools/sign/certificates.py tools/sign/install.py; do
+  "$top/$tool" >"$work/help-out" 2>"$work/help-err" </dev/null
+  status=$?
+  [ "$status" != 0 ] && grep -q . "$work/help-err" && ! grep -q Traceback "$work/help-err" ||
+    fail "$tool without arguments: exit code $status: $(cat "$work/help-err")"
+done
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing again"
 
 # --- Signing again, with a timestamp from a server on this machine.
@@ -241,6 +274,9 @@ chains=(
   "a cross-certificate and the root it crosses|root|$intermediate$signer|so left out: \"CN = Throwaway Root\" (issued by \"CN = Other Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/both-roots-chain.pem|--password-file|$work/password-file"
   "token, the certificate alone in --cert, the intermediate in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued.pem|--chain|$pki/issued-chain.pem|--password-file|$work/pin-file"
   "token, the intermediate in --cert, the root alone in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-with-intermediate.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "an authority that requires an explicit policy, over a certificate that names it|root|$intermediate$signer|-|--pkcs12|$pki/policy-policy-named.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
+  "a root that signs itself with SHA-1, over a certificate it signs with SHA-256|sha1-root|$signer|-|--pkcs12|$pki/sha1-root-issued.p12|--chain|$pki/sha1-root.pem|--password-file|$work/password-file"
+  "token, a key whose label holds the word \"pin\"|root|$signer|-|--pkcs11-module|$softhsm|--key|$shipping_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
   "token, --cert from a .p7b, the intermediate first|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/intermediate-first.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
 )
 for entry in "${chains[@]}"; do
@@ -357,6 +393,7 @@ silent_url=http://127.0.0.1:$(cat "$work/silent.port")
 # while or after it signs) | what the one line must say | arguments after --dist
 # (| separated words)
 code="--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+serial_of() { openssl x509 -in "$1" -noout -serial | sed 's/^serial=//'; }
 issued="--pkcs12|$pki/issued-alone.p12|--password-file|$work/password-file"
 errors=(
   "wrong password|before|wrong password|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/wrong-password"
@@ -389,6 +426,19 @@ errors=(
   "a timestamp reply without the server's intermediate|signing|the timestamp server's reply lacks the certificate \"CN = Throwaway Timestamp CA\" of $pki/tsa-chain.pem, on the path from its own \"CN = Throwaway Timestamps\" to the root|$code|--timestamp|TSA/tsa-issued|--tsa-chain|$pki/tsa-chain.pem"
   "a timestamp server under an authority limited to TLS servers|signing|the authority \"CN = Throwaway TLS CA\" on the path of the timestamp server's certificate \"CN = Throwaway Timestamps\" limits its extended key usage to TLS Web Server Authentication, without Time Stamping|$code|--timestamp|TSA/tsa-narrow|--tsa-chain|$pki/root.pem"
   "changed release|before|is not the file that was built|TAMPER|$code"
+  "a key whose label holds \"pin\", and the certificate of another key|signing|the token's key $shipping_key is not the key of the certificate \"CN = Throwaway Renewed, O = Test\" in --cert $pki/renewed.pem|--pkcs11-module|$softhsm|--key|$shipping_key|--cert|$pki/renewed.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "a typo in the key's label|signing|found no key at pkcs11:token=signing;object=shiping-key;type=private through $softhsm: no token of that label, or no private key of that label or id on it|--pkcs11-module|$softhsm|--key|pkcs11:token=signing;object=shiping-key;type=private|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "--cert with only authorities' certificates|before|$pki/issued-chain.pem holds only authorities' certificates; give with --cert the team's certificate|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-chain.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "the key's certificate marked CA:TRUE, from a PKCS#12 file|before|the certificate \"CN = Throwaway Signer, O = Test\" is an authority's (its basic constraints say CA:TRUE), not one for signing code|--pkcs12|$pki/ca-signer.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "the same certificate, from a token|before|the certificate \"CN = Throwaway Signer, O = Test\" is an authority's (its basic constraints say CA:TRUE), not one for signing code|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/ca-signer.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "an Ed25519 key|before|the certificate \"CN = Throwaway ed25519\" is of an Ed25519 key; an Authenticode signature here is made with an RSA key (PKCS#1 v1.5) or an ECDSA key|--pkcs12|$pki/ed25519.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "an RSA-PSS key|before|the certificate \"CN = Throwaway pss\" is of an RSA-PSS key; an Authenticode signature here is made with an RSA key (PKCS#1 v1.5) or an ECDSA key|--pkcs12|$pki/pss.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a PKCS#12 file without an integrity MAC|before|$pki/nomac.p12 has no integrity MAC|--pkcs12|$pki/nomac.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "the key's expired certificate listed before its renewal|before|$pki/renewal.p12 lists the key's certificate \"CN = Throwaway Signer, O = Test\" (expired on |--pkcs12|$pki/renewal.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a PIN in the key's URI|before|--key holds the token's PIN (pin-value; the URI is not shown, as it holds the PIN); give the key's URI without it, and the PIN with --password-env or --password-file|--pkcs11-module|$softhsm|--key|$token_key;pin-value=$pin|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "a path that breaks a policy constraint|before|the path of the certificate \"CN = Throwaway Signer, O = Test\" to a root in $pki/policy-chain.pem breaks a policy constraint: an authority on it requires an explicit policy|--pkcs12|$pki/policy-code.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
+  "an intermediate signed with SHA-1|before|the certificate \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/sha1-ca.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with SHA-1, which Windows refuses|--pkcs12|$pki/sha1-issued.p12|--chain|$pki/sha1-chain.pem|--password-file|$work/password-file"
+  "a certificate signed with MD5|before|the certificate \"CN = Throwaway Signer, O = Test\" (serial $(serial_of "$pki/md5-issued.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with MD5, which Windows refuses|--pkcs12|$pki/md5-issued.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
 )
 export MULTI_PASSWORD="$password"$'\n'"$password"
 for entry in "${errors[@]}"; do
@@ -425,9 +475,56 @@ for entry in "${errors[@]}"; do
   [ "$(snapshot)" = "$before" ] || fail "$name: dist/ changed"
   [ -e "$work/dist/signed" ] && fail "$name: a signed file was left"
   grep -aqF -- "$password" "$work/out" "$work/err" && fail "$name: the password was in the output"
+  grep -aqF -- "$pin" "$work/out" "$work/err" && fail "$name: the PIN was in the output"
   echo "$name: $(cat "$work/err")"
 done
 unset MULTI_PASSWORD
+
+# --- A full disk, the temporary folder's or dist/'s: one line that says so
+# and where, and dist/ as it was. A small file system of its own, filled.
+full=$work/full
+mkdir -p "$full"
+if mount -t tmpfs -o size=8m tmpfs "$full"; then
+  mounted=$full
+  fill() { dd if=/dev/zero of="$full/fill" bs=4k 2>/dev/null; true; }
+  # where | the password's source | what the one line must say
+  disks=(
+    "temporary|--password-file|the disk of the temporary folder $full/sign-release."
+    "temporary|--password-env|the disk of the temporary folder $full/sign-release."
+    "dist|--password-file|cannot write into $full/dist (the disk is full); nothing in it changed"
+  )
+  export SIGNING_PASSWORD=$password
+  for entry in "${disks[@]}"; do
+    IFS='|' read -r where source message <<<"$entry"
+    fresh_dist
+    rm -rf "${full:?}"/*
+    target=$work/dist temporary=${TMPDIR:-/tmp}
+    if [ "$where" = dist ]; then
+      cp -a "$work/dist" "$full/dist"
+      target=$full/dist
+    else
+      temporary=$full
+    fi
+    fill
+    password_source=("$source" "$work/password-file")
+    [ "$source" = --password-file ] || password_source=("$source" SIGNING_PASSWORD)
+    before=$(cd "$target" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+    TMPDIR=$temporary "$sign" --dist "$target" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" "${password_source[@]}" \
+      >"$work/full-out" 2>"$work/full-err"
+    status=$?
+    [ "$status" != 0 ] || fail "a full $where disk, $source: exit code 0"
+    [ "$(cat "$work/full-out" "$work/full-err" | grep -c .)" = 1 ] && grep -qF -- "$message" "$work/full-err" ||
+      fail "a full $where disk, $source: not one line saying \"$message\": $(cat "$work/full-out" "$work/full-err")"
+    [ "$(cd "$target" && find . -type f -print0 | sort -z | xargs -0 sha256sum)" = "$before" ] ||
+      fail "a full $where disk, $source: dist/ changed"
+    [ -z "$(find "$target" -maxdepth 1 -name '.signing.*')" ] || fail "a full $where disk, $source: a folder was left in dist/"
+    echo "a full $where disk, $source: $(cat "$work/full-err")"
+  done
+  unset SIGNING_PASSWORD
+  umount "$full" && mounted=''
+else
+  fail "cannot mount a small file system to fill (the tests run as root)"
+fi
 
 # --- A timestamp server under an intermediate whose replies carry it: the
 # timestamp verifies against the root alone.

@@ -95,11 +95,23 @@ def user():
         return str(os.getuid())
 
 
+def copy_tree(source, target):
+    # Not shutil.copytree: it gathers its errors into one without an errno,
+    # and a full disk must be named as such.
+    os.mkdir(target)
+    for entry in os.scandir(source):
+        if entry.is_dir(follow_symlinks=False):
+            copy_tree(entry.path, os.path.join(target, entry.name))
+        else:
+            shutil.copy2(entry.path, os.path.join(target, entry.name), follow_symlinks=False)
+    shutil.copystat(source, target)
+
+
 def copy(work, stage):
     for name in NAMES:
         source, target = os.path.join(work, name), os.path.join(stage, name)
         if os.path.isdir(source):
-            shutil.copytree(source, target, symlinks=True)
+            copy_tree(source, target)
         else:
             shutil.copy2(source, target)
     with open(os.path.join(stage, "ready"), "wb") as f:
