@@ -19,6 +19,10 @@
 #   --tsa-chain FILE      the roots (PEM) the timestamp server's certificate
 #                         must chain to, through the certificates of its reply
 #                         alone (default: the system's CA certificates)
+#   --timestamp-https-ca FILE
+#                         for an https:// timestamp server: the CA
+#                         certificates (PEM) its TLS certificate must chain
+#                         to, when the system's do not hold them
 #   --password-env VAR    the key's password (or the token's PIN) is in $VAR
 #   --password-file FILE  ... or in the first line of FILE (a pipe too)
 #                         (neither: asked for on the terminal; an empty
@@ -66,14 +70,14 @@ usage() {
   exit 2
 }
 
-pkcs12='' module='' key='' cert='' chain='' timestamp='' tsa_chain='' password_env='' password_file=''
+pkcs12='' module='' key='' cert='' chain='' timestamp='' tsa_chain='' https_ca='' password_env='' password_file=''
 timestamp_timeout=60 x64=false dist=$top/dist
 while [ $# -gt 0 ]; do
   case $1 in
     --help | -h) help_text; exit 0 ;;
     --x64) x64=true; shift; continue ;;
     --pkcs12 | --pkcs11-module | --key | --cert | --chain | --timestamp | --timestamp-timeout | --tsa-chain | \
-      --password-env | --password-file | --dist) [ $# -ge 2 ] || usage ;;
+      --timestamp-https-ca | --password-env | --password-file | --dist) [ $# -ge 2 ] || usage ;;
     *) usage ;;
   esac
   case $1 in
@@ -91,6 +95,7 @@ while [ $# -gt 0 ]; do
     --timestamp) timestamp=$2 ;;
     --timestamp-timeout) timestamp_timeout=$2 ;;
     --tsa-chain) tsa_chain=$2 ;;
+    --timestamp-https-ca) https_ca=$2 ;;
     --password-env)
       # A password given here by mistake must not reach any message.
       [[ $2 =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] ||
@@ -131,9 +136,14 @@ else
 fi
 readable "the chain file" "$chain"
 [ -z "$tsa_chain" ] || readable "the timestamp server's chain file" "$tsa_chain"
+[ -z "$https_ca" ] || readable "the timestamp server's HTTPS CA file" "$https_ca"
 require_pem --chain "$chain"
 [ -n "$pkcs12" ] || require_pem --cert "$cert"
 [ -z "$tsa_chain" ] || require_pem --tsa-chain "$tsa_chain"
+[ -z "$https_ca" ] || require_pem --timestamp-https-ca "$https_ca"
+# osslsigncode 2.9 takes the HTTPS server's CA; 2.5 trusts the system's alone.
+[ -z "$https_ca" ] || "$osslsigncode" --help 2>&1 | grep -q -- '-HTTPS-CAfile' ||
+  die "this osslsigncode cannot be given an HTTPS server's CA (-HTTPS-CAfile, osslsigncode 2.9); install 2.9 from bookworm-backports (tools/install-deps.sh sign), or use the server's http:// address"
 [ -z "$password_env" ] || [ -n "${!password_env+set}" ] ||
   die "the environment variable $password_env is not set; export it or give --password-file"
 
@@ -257,6 +267,7 @@ fi
 # ever on one that takes the connection and never answers.
 timestamp_options=() bounded=()
 [ -z "$timestamp" ] || timestamp_options=(-ts "$timestamp") bounded=(timeout --foreground -k 5 "$timestamp_timeout")
+[ -z "$https_ca" ] || timestamp_options+=(-HTTPS-CAfile "$https_ca")
 verify_options=(-CAfile "$work/chain/roots.pem")
 [ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$work/tsa/roots.pem")
 # osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
@@ -296,6 +307,12 @@ for arch in "${arches[@]}"; do
       # The server answered, with a refusal: its own words say why.
       text=$(grep -A1 -m1 "$refused" "$work/sign.log" | sed -n 2p)
       die "the timestamp server $timestamp refused to timestamp ($refused${text:+, \"$text\"}); try another server of the authority, or sign without --timestamp"
+    # OpenSSL's code for a TLS certificate that does not verify (SSL's
+    # certificate verify failed, 0x86).
+    elif [ -n "$timestamp" ] && grep -qE ':error:0A000086:' "$work/sign.log"; then
+      trusted_by="the system's CA certificates"
+      [ -z "$https_ca" ] || trusted_by=$https_ca
+      die "the timestamp server $timestamp answered over HTTPS with a certificate that $trusted_by do not trust; name its CA (PEM) with --timestamp-https-ca, or use its http:// address"
     elif [ -n "$timestamp" ] && grep -qE 'HTTP failure|[Tt]imestamp|Time-Stamp' "$work/sign.log"; then
       die "the timestamp server $timestamp did not answer; check the URL and the network, or sign without --timestamp"
     elif [ -n "$pkcs12" ] && grep -qiE 'wrong password|mac verify' "$work/sign.log"; then

@@ -62,6 +62,7 @@
 #   ed25519.p12, pss.p12          certificates of an Ed25519 and an RSA-PSS key
 #   nomac.p12                     code.pem's, without an integrity MAC
 #   renewal.p12                   the key with expired.pem first, code.pem after
+#   https.pem, https.key          local_tsa.py's TLS certificate, for 127.0.0.1
 #   softhsm2.conf, tokens/        a SoftHSM token "signing" holding the signing
 #                                 key (the key of every signing certificate),
 #                                 as "signer" and as "shipping-key"
@@ -239,6 +240,12 @@ make_pki() (
   openssl pkcs12 -export -inkey signer.key -in ca-signer.pem -out ca-signer.p12 -passout file:password
   openssl pkcs12 -export -inkey signer.key -in code.pem -nomac -out nomac.p12 -passout file:password
   openssl pkcs12 -export -inkey signer.key -in expired.pem -certfile code.pem -out renewal.p12 -passout file:password
+
+  # An HTTPS timestamp server's TLS certificate, under the root, which the
+  # system's CA certificates do not hold.
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n' >https.ext
+  openssl req -newkey rsa:2048 -nodes -keyout https.key -out https.csr -subj "/CN=127.0.0.1"
+  openssl x509 -req -in https.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile https.ext -out https.pem
 
   # A token: SoftHSM, with the signing key imported, behind a PIN.
   openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8

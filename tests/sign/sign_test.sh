@@ -29,8 +29,8 @@ done
 [ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
-tsa='' silent='' mounted=''
-trap '[ -z "$mounted" ] || umount "$mounted"; rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
+tsa='' silent='' mounted='' https_tsa=''
+trap '[ -z "$mounted" ] || umount "$mounted"; rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$https_tsa" ] || kill "$https_tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -203,6 +203,24 @@ tsa_url=http://127.0.0.1:$(cat "$work/tsa.port")
   fail "signing with a timestamp failed: $(tail -n 1 "$work/err")"
 osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
   grep -q '^Timestamp Server Signature verification: ok' || fail "the signed file carries no verified timestamp"
+# ... from an HTTPS server whose TLS certificate only --timestamp-https-ca
+# holds the CA of (osslsigncode 2.9; 2.5 cannot be given one, and says so).
+python3 "$here/local_tsa.py" "$pki" --https >"$work/https.port" 2>"$work/https.log" &
+https_tsa=$!
+for _ in $(seq 50); do [ -s "$work/https.port" ] && break; sleep 0.1; done
+https_url=https://127.0.0.1:$(cat "$work/https.port")
+"$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" --timestamp "$https_url" \
+  --timestamp-https-ca "$pki/root.pem" --tsa-chain "$pki/root.pem" --dist "$dist" >"$work/https-out" 2>"$work/https-err"
+status=$?
+if osslsigncode --help 2>&1 | grep -q -- -HTTPS-CAfile; then
+  [ "$status" = 0 ] || fail "signing with a timestamp over HTTPS, its CA given: $(cat "$work/https-err")"
+  osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
+    grep -q '^Timestamp Server Signature verification: ok' || fail "the file timestamped over HTTPS carries no verified timestamp"
+else
+  [ "$status" != 0 ] && grep -qF "this osslsigncode cannot be given an HTTPS server's CA" "$work/https-err" ||
+    fail "an osslsigncode without -HTTPS-CAfile, given --timestamp-https-ca: $status, $(cat "$work/https-err")"
+fi
+cat "$work/https-out" >>"$work/out"
 
 # --- Signing again, the password typed at the prompt, on a terminal.
 PROMPT_PASSWORD=$password python3 - "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --dist "$dist" \
@@ -435,6 +453,7 @@ errors=(
   "an RSA-PSS key|before|the certificate \"CN = Throwaway pss\" is of an RSA-PSS key; an Authenticode signature here is made with an RSA key (PKCS#1 v1.5) or an ECDSA key|--pkcs12|$pki/pss.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
   "a PKCS#12 file without an integrity MAC|before|$pki/nomac.p12 has no integrity MAC|--pkcs12|$pki/nomac.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
   "the key's expired certificate listed before its renewal|before|$pki/renewal.p12 lists the key's certificate \"CN = Throwaway Signer, O = Test\" (expired on |--pkcs12|$pki/renewal.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "an HTTPS timestamp server whose CA the system does not hold|signing|the timestamp server HTTPS_URL answered over HTTPS with a certificate that the system's CA certificates do not trust; name its CA (PEM) with --timestamp-https-ca|$code|--timestamp|HTTPS_URL"
   "a PIN in the key's URI|before|--key holds the token's PIN (pin-value; the URI is not shown, as it holds the PIN); give the key's URI without it, and the PIN with --password-env or --password-file|--pkcs11-module|$softhsm|--key|$token_key;pin-value=$pin|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
   "a path that breaks a policy constraint|before|the path of the certificate \"CN = Throwaway Signer, O = Test\" to a root in $pki/policy-chain.pem breaks a policy constraint: an authority on it requires an explicit policy|--pkcs12|$pki/policy-code.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
   "an intermediate signed with SHA-1|before|the certificate \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/sha1-ca.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with SHA-1, which Windows refuses|--pkcs12|$pki/sha1-issued.p12|--chain|$pki/sha1-chain.pem|--password-file|$work/password-file"
@@ -445,6 +464,7 @@ for entry in "${errors[@]}"; do
   entry=${entry//|TSA|/|$tsa_url|}
   entry=${entry//TSA\//$tsa_url/}
   entry=${entry//PASSWORD_VALUE/$password}
+  entry=${entry//HTTPS_URL/$https_url}
   IFS='|' read -r -a words <<<"${entry//SILENT/$silent_url}"
   name=${words[0]} when=${words[1]} message=${words[2]}
   arguments=("${words[@]:3}")
