@@ -382,9 +382,14 @@ done
 # private key's, from OpenSC's pkcs11-tool.
 token_label=$(pkcs11-tool --module "$softhsm" --list-token-slots 2>/dev/null | sed -n 's/^ *token label *: *//p' | head -n 1)
 key_label=$(pkcs11-tool --module "$softhsm" --login --pin "$pin" --list-objects 2>/dev/null |
-  awk '/^Private Key Object/ { key = 1; next } /^[^ ]/ { key = 0 } key && /^ *label:/ { sub(/^ *label: */, ""); print; exit }')
-[ "pkcs11:token=$token_label;object=$key_label;type=private" = "$token_key" ] ||
-  fail "pkcs11-tool shows the token \"$token_label\" and the key \"$key_label\", not the URI's"
+  awk '/^Private Key Object/ { key = 1; next } /^[^ ]/ { key = 0 } key && /^ *label:/ { sub(/^ *label: */, ""); print }')
+# The token holds the key under two labels, listed in no fixed order: each
+# label shown makes a URI, and the test's two are among them.
+shown=$(while IFS= read -r label; do echo "pkcs11:token=$token_label;object=$label;type=private"; done <<<"$key_label")
+for uri in "$token_key" "$shipping_key"; do
+  grep -qxF -- "$uri" <<<"$shown" ||
+    fail "pkcs11-tool shows the token \"$token_label\" and the keys $(echo "$key_label" | paste -sd,), not the URI $uri"
+done
 
 # --- The password: in no process's arguments, no output, no file left.
 grep -aqF -- "$password" "$work/arguments" && fail "the password was on a command line"
