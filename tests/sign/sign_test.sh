@@ -31,6 +31,11 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
 tsa='' silent='' mounted='' https_tsa=''
 trap '[ -z "$mounted" ] || umount "$mounted"; rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$https_tsa" ] || kill "$https_tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
+# The script's private folders go into one of this run's own, where one
+# left behind is this run's, whatever else runs on the machine.
+outer_tmp=${TMPDIR:-/tmp}
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -591,7 +596,8 @@ status=$?
 # a dist/ of that user: refused, before signing and with nothing changed, when
 # the earlier signed files are root's (an earlier sudo run) or read-only;
 # replaced, by renaming, when they are the user's.
-user=$(mktemp -d "${TMPDIR:-/tmp}/sign-user.XXXXXX")
+# Outside this run's folder, which only root may enter.
+user=$(mktemp -d "$outer_tmp/sign-user.XXXXXX")
 chmod 755 "$user"
 fresh_dist
 "$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
@@ -714,7 +720,7 @@ python3 "$top/tools/sign/install.py" recover "$dist" 2>/dev/null
 [ "$(whole)" = "$unsigned_only" ] && [ ! -e "$dist/signed" ] || fail "the first signing, killed: not put back to no signed/"
 # Nothing left behind: no osslsigncode still waiting, no private folder.
 pgrep -af -- "-ts $silent_url" && fail "an osslsigncode still waits for the silent timestamp server"
-leftovers=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'sign-release.*' -newer "$pki/password" 2>/dev/null)
+leftovers=$(find "$TMPDIR" -maxdepth 1 -name 'sign-release.*' 2>/dev/null)
 [ -z "$leftovers" ] || fail "the script left its private folder: $leftovers"
 
 if $end_to_end; then
