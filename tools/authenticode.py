@@ -55,6 +55,9 @@ def digest(data, signed=False):
 
 
 def main():
+    if sys.argv[1:2] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+        return 0
     signed = sys.argv[1:2] == ["--signed"]
     paths = sys.argv[2:] if signed else sys.argv[1:]
     if not paths:

@@ -19,6 +19,10 @@
 #   --tsa-chain FILE      the roots (PEM) the timestamp server's certificate
 #                         must chain to, through the certificates of its reply
 #                         alone (default: the system's CA certificates)
+#   --timestamp-https-ca FILE
+#                         for an https:// timestamp server: the CA
+#                         certificates (PEM) its TLS certificate must chain
+#                         to, when the system's do not hold them
 #   --password-env VAR    the key's password (or the token's PIN) is in $VAR
 #   --password-file FILE  ... or in the first line of FILE (a pipe too)
 #                         (neither: asked for on the terminal; an empty
@@ -46,37 +50,52 @@ osslsigncode=${OSSLSIGNCODE:-osslsigncode}
 . "$top/tools/sign/chain.sh"
 # shellcheck source=tools/sign/timestamp.sh
 . "$top/tools/sign/timestamp.sh"
-# shellcheck source=tools/sign/install.sh
-. "$top/tools/sign/install.sh"
 
 die() {
+  # A full disk makes each step fail in its own words, or in none: it is
+  # named as what it is, wherever it struck.
+  if [ -n "${work:-}" ] && [ -d "$work" ] && ! { head -c 65536 /dev/zero >"$work/space"; } 2>/dev/null; then
+    rm -f "$work/space"
+    echo "sign-release: the disk of the temporary folder $work is full; free some space on it, or give TMPDIR a folder on another disk, and sign again; nothing in $dist changed" >&2
+    exit 1
+  fi
   echo "sign-release: $*" >&2
   exit 1
 }
+# The comment at the top, which is the script's usage.
+help_text() { sed -n '2,/^set /p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; }
 usage() {
-  sed -n '7,8p' "$0" | sed 's/^#  *//' >&2
-  echo "see the comment at the top of tools/sign-release.sh for every option" >&2
+  help_text | grep '^ *tools/sign-release.sh --' | sed 's/^ *//' >&2
+  echo "tools/sign-release.sh --help describes every option" >&2
   exit 2
 }
 
-pkcs12='' module='' key='' cert='' chain='' timestamp='' tsa_chain='' password_env='' password_file=''
+pkcs12='' module='' key='' cert='' chain='' timestamp='' tsa_chain='' https_ca='' password_env='' password_file=''
 timestamp_timeout=60 x64=false dist=$top/dist
 while [ $# -gt 0 ]; do
   case $1 in
+    --help | -h) help_text; exit 0 ;;
     --x64) x64=true; shift; continue ;;
     --pkcs12 | --pkcs11-module | --key | --cert | --chain | --timestamp | --timestamp-timeout | --tsa-chain | \
-      --password-env | --password-file | --dist) [ $# -ge 2 ] || usage ;;
+      --timestamp-https-ca | --password-env | --password-file | --dist) [ $# -ge 2 ] || usage ;;
     *) usage ;;
   esac
   case $1 in
     --pkcs12) pkcs12=$2 ;;
     --pkcs11-module) module=$2 ;;
-    --key) key=$2 ;;
+    --key)
+      # A PIN written into the URI would show in messages and on
+      # osslsigncode's command line, where every user can read it.
+      key_lower=${2,,}
+      [[ $key_lower != *pin-value* ]] ||
+        die "--key holds the token's PIN (pin-value; the URI is not shown, as it holds the PIN); give the key's URI without it, and the PIN with --password-env or --password-file"
+      key=$2 ;;
     --cert) cert=$2 ;;
     --chain) chain=$2 ;;
     --timestamp) timestamp=$2 ;;
     --timestamp-timeout) timestamp_timeout=$2 ;;
     --tsa-chain) tsa_chain=$2 ;;
+    --timestamp-https-ca) https_ca=$2 ;;
     --password-env)
       # A password given here by mistake must not reach any message.
       [[ $2 =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] ||
@@ -117,11 +136,19 @@ else
 fi
 readable "the chain file" "$chain"
 [ -z "$tsa_chain" ] || readable "the timestamp server's chain file" "$tsa_chain"
+[ -z "$https_ca" ] || readable "the timestamp server's HTTPS CA file" "$https_ca"
 require_pem --chain "$chain"
 [ -n "$pkcs12" ] || require_pem --cert "$cert"
 [ -z "$tsa_chain" ] || require_pem --tsa-chain "$tsa_chain"
+[ -z "$https_ca" ] || require_pem --timestamp-https-ca "$https_ca"
+# osslsigncode 2.9 takes the HTTPS server's CA; 2.5 trusts the system's alone.
+[ -z "$https_ca" ] || "$osslsigncode" --help 2>&1 | grep -q -- '-HTTPS-CAfile' ||
+  die "this osslsigncode cannot be given an HTTPS server's CA (-HTTPS-CAfile, osslsigncode 2.9); install 2.9 from bookworm-backports (tools/install-deps.sh sign), or use the server's http:// address"
 [ -z "$password_env" ] || [ -n "${!password_env+set}" ] ||
   die "the environment variable $password_env is not set; export it or give --password-file"
+
+# What a run stopped half-way through the replacement left, put back first.
+python3 "$top/tools/sign/install.py" recover "$dist" || exit 1
 
 arches=(x86)
 ! $x64 || arches+=(x64)
@@ -141,9 +168,20 @@ done
 
 # Everything is made in a private folder and moved into place at the end.
 umask 077
-work=$(mktemp -d "${TMPDIR:-/tmp}/sign-release.XXXXXX") || die "cannot make a temporary folder"
+work=$(mktemp -d "${TMPDIR:-/tmp}/sign-release.XXXXXX" 2>/dev/null) ||
+  die "cannot make a temporary folder in ${TMPDIR:-/tmp}; check that it exists, can be written and has space, or give TMPDIR another folder"
 trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM HUP
+# A signal stops the run where it is, but never half-way through the
+# replacement (tools/sign/install.py holds it until that is whole).
+stopped() {
+  if [ -s "$work/SHA256SUMS" ] && cmp -s "$work/SHA256SUMS" "$dist/SHA256SUMS"; then
+    echo "sign-release: stopped by a signal after the signed files replaced those in $dist; it holds the newly signed release whole" >&2
+  else
+    echo "sign-release: stopped by a signal; nothing in $dist changed" >&2
+  fi
+  exit 130
+}
+trap stopped INT TERM HUP
 
 # The password, as a file that only osslsigncode and openssl read.
 secret=$work/password
@@ -165,10 +203,13 @@ if [ -n "$pkcs12" ]; then
   fi
   status=0
   python3 "$top/tools/sign/certificates.py" pkcs12 "$pkcs12" "$secret" "$signer" "$carried" >"$work/p12.log" 2>&1 || status=$?
+  renewal=$(head -n 1 "$work/p12.log")
   case $status in
     0) ;;
     3) die "$pkcs12 holds no key; export the key with its certificate" ;;
     4) die "$pkcs12 holds no certificate of its key; export the key with its certificate" ;;
+    8) die "$pkcs12 lists the key's certificate ${renewal%%$'\t'*} before its renewal ${renewal#*$'\t'}, and osslsigncode signs with the first; export the key with the renewed certificate alone into a PKCS#12 file of its own, and sign with that" ;;
+    9) die "$pkcs12 has no integrity MAC, so nothing shows that it is the file that was exported (cryptography reads no such file); export the key and its certificate again with a password, which adds one" ;;
     *) die "$pkcs12 cannot be read as a PKCS#12 file: $(tail -n 1 "$work/p12.log")" ;;
   esac
   # osslsigncode signs with the first key of the file, whichever certificate
@@ -226,6 +267,7 @@ fi
 # ever on one that takes the connection and never answers.
 timestamp_options=() bounded=()
 [ -z "$timestamp" ] || timestamp_options=(-ts "$timestamp") bounded=(timeout --foreground -k 5 "$timestamp_timeout")
+[ -z "$https_ca" ] || timestamp_options+=(-HTTPS-CAfile "$https_ca")
 verify_options=(-CAfile "$work/chain/roots.pem")
 [ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$work/tsa/roots.pem")
 # osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
@@ -265,15 +307,28 @@ for arch in "${arches[@]}"; do
       # The server answered, with a refusal: its own words say why.
       text=$(grep -A1 -m1 "$refused" "$work/sign.log" | sed -n 2p)
       die "the timestamp server $timestamp refused to timestamp ($refused${text:+, \"$text\"}); try another server of the authority, or sign without --timestamp"
+    # OpenSSL's code for a TLS certificate that does not verify (SSL's
+    # certificate verify failed, 0x86).
+    elif [ -n "$timestamp" ] && grep -qE ':error:0A000086:' "$work/sign.log"; then
+      trusted_by="the system's CA certificates"
+      [ -z "$https_ca" ] || trusted_by=$https_ca
+      die "the timestamp server $timestamp answered over HTTPS with a certificate that $trusted_by do not trust; name its CA (PEM) with --timestamp-https-ca, or use its http:// address"
     elif [ -n "$timestamp" ] && grep -qE 'HTTP failure|[Tt]imestamp|Time-Stamp' "$work/sign.log"; then
       die "the timestamp server $timestamp did not answer; check the URL and the network, or sign without --timestamp"
     elif [ -n "$pkcs12" ] && grep -qiE 'wrong password|mac verify' "$work/sign.log"; then
       die "wrong password for $pkcs12; check the password (or the variable or file that holds it)"
     elif [ -n "$pkcs12" ]; then
       die "osslsigncode could not sign with $pkcs12: $(reason "$work/sign.log"); check that it holds the key with its certificate"
-    elif grep -qiE 'wrong password|PIN|login' "$work/sign.log"; then
+    # From OpenSSL's error codes, not words: a key's label may hold any
+    # word. The PKCS#11 module's refusal of the PIN comes as the reason
+    # CKR_PIN_INCORRECT ... CKR_PIN_LOCKED (0xA0-0xA4), an object that is not
+    # there as the engine's 0x65, a key of another certificate as X509's
+    # key values mismatch.
+    elif grep -qE ':error:[0-9A-F]{2}0000A[0-4]:' "$work/sign.log"; then
       die "the token refused the PIN for $key; check the PIN (or the variable or file that holds it)"
-    elif grep -qiE 'consisten|key values mismatch' "$work/sign.log"; then
+    elif grep -qE ':error:[0-9A-F]{2}000065:' "$work/sign.log"; then
+      die "found no key at $key through $module: no token of that label, or no private key of that label or id on it; check --key against pkcs11-tool --list-objects (docs/signing.md)"
+    elif grep -qE ':error:05800074:' "$work/sign.log"; then
       die "the token's key $key is not the key of the certificate \"$subject\" in --cert $cert; give with --cert the certificate of that key (or with --key the key of that certificate)"
     else
       die "the token's key $key could not sign: $(reason "$work/sign.log"); check --pkcs11-module and --key"
@@ -321,6 +376,13 @@ python3 "$top/tests/check/make_kit.py" --out "$work/check" ${version:+--version 
   die "the check kit could not be made: $(tail -n 1 "$work/kit.log")"
 chmod -R u=rwX,go=rX "$work/check" "$work/signed"
 
-install_signed "$work" "$dist"
+had_x64=''
+[ ! -e "$dist/signed/x64" ] || had_x64=yes
+python3 "$top/tools/sign/install.py" put "$work" "$dist" || exit 1
+# A signed twin of an earlier run does not outlive a run without --x64:
+# the release then has none, which is said rather than done silently.
+if ! $x64 && [ -n "$had_x64" ]; then
+  lines+=("x64: no signed twin now: the one signed before was removed with the earlier signed files, as --x64 was not given; sign with --x64 to ship one")
+fi
 printf '%s\n' "$carries" "${lines[@]}"
 echo "signed: $(cd "$dist" && printf '%s ' signed/*/tovaldrine.exe)in $dist; listed in $dist/SHA256SUMS; the kit in $dist/check"

@@ -2,12 +2,15 @@
 """An RFC 3161 timestamp server on 127.0.0.1, for the signing tests: it answers
 each request with `openssl ts -reply` as FOLDER/NAME.cnf says (its key, its
 certificate, what its replies carry), NAME being the request's path (/tsa-full)
-or tsa. Prints its port, then serves until stopped.
+or tsa. Prints its port, then serves until stopped; with --https, over TLS
+with FOLDER/https.pem and its key, as a server whose certificate the
+system's CA certificates do not hold.
 
-  local_tsa.py FOLDER
+  local_tsa.py FOLDER [--https]
 """
 import http.server
 import os
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -45,5 +48,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+if sys.argv[2:] == ["--https"]:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(folder, "https.pem"), os.path.join(folder, "https.key"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -49,14 +49,32 @@
 #                                 tsa-issued (under tsa-ca.pem, replies without
 #                                 it), tsa-full (the same, replies with it),
 #                                 tsa-narrow (under tls-ca.pem, replies with it)
+#   policy-ca.pem, -chain.pem     an intermediate that requires an explicit
+#   policy-code.p12,              policy; a certificate under it naming none,
+#   policy-policy-named.p12       and one naming the policy it allows
+#   sha1-ca.pem, sha1-issued.p12  an intermediate signed with SHA-1 (its chain:
+#                                 sha1-chain.pem), and a certificate under it
+#   md5-issued.p12                a certificate signed with MD5, under
+#                                 intermediate.pem
+#   sha1-root.pem,                a root signed by itself with SHA-1, and a
+#   sha1-root-issued.p12          certificate it signs with SHA-256
+#   ca-signer.pem/.p12            the signing key's certificate marked CA:TRUE
+#   ed25519.p12, pss.p12          certificates of an Ed25519 and an RSA-PSS key
+#   nomac.p12                     code.pem's, without an integrity MAC
+#   renewal.p12                   the key with expired.pem first, code.pem after
+#   https.pem, https.key          local_tsa.py's TLS certificate, for 127.0.0.1
 #   softhsm2.conf, tokens/        a SoftHSM token "signing" holding the signing
-#                                 key (the key of every signing certificate)
+#                                 key (the key of every signing certificate),
+#                                 as "signer" and as "shipping-key"
 # shellcheck disable=SC2154 # password and pin are the caller's
 make_pki() (
   set -e
   local tests; tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   cd "$1"
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 2 -subj "/CN=Throwaway Root" \
+  # The release signed here is kept as a run's artifact, which the x86 guest
+  # tier checks and a person may download for as long as the artifact lives
+  # (90 days by default): the root and the signing certificate outlive that.
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 130 -subj "/CN=Throwaway Root" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
   openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 -subj "/CN=Other Root"
   openssl req -newkey rsa:2048 -nodes -keyout intermediate.key -out intermediate.csr -subj "/CN=Throwaway Intermediate"
@@ -67,7 +85,7 @@ make_pki() (
 
   # name:days:key usage:extended key usage, under the root.
   local kind name days usage extended
-  for kind in code:1:digitalSignature:codeSigning server:1:digitalSignature:serverAuth \
+  for kind in code:120:digitalSignature:codeSigning server:1:digitalSignature:serverAuth \
     expired:-1:digitalSignature:codeSigning nodigsig:1:keyEncipherment:codeSigning \
     msonly:1:digitalSignature:msCodeInd nokeyusage:1::codeSigning \
     several:1:digitalSignature,keyEncipherment:msCodeInd,codeSigning,1.2.3.4 noeku:1:digitalSignature:; do
@@ -108,7 +126,7 @@ make_pki() (
   # A renewal: another key, valid longer; both in one file, the certificate
   # of the one and the key of the other first.
   openssl req -newkey rsa:2048 -nodes -keyout renewed.key -out renewed.csr -subj "/CN=Throwaway Renewed/O=Test"
-  openssl x509 -req -in renewed.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 -extfile code.ext -out renewed.pem
+  openssl x509 -req -in renewed.csr -CA root.pem -CAkey root.key -CAcreateserial -days 121 -extfile code.ext -out renewed.pem
   openssl pkcs12 -export -inkey renewed.key -in renewed.pem -out renewed.p12 -passout file:password
   python3 "$tests/two_keys.py" two-keys.p12 password renewed.p12:0 code.p12:1 renewed.p12:1 code.p12:0
   # A name outside ASCII, on a certificate refused for its dates.
@@ -175,6 +193,60 @@ make_pki() (
     } >"$name.cnf"
   done
 
+  # An authority that requires an explicit policy (1.2.3.4.5), over a
+  # certificate that names none and one that names it.
+  printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\npolicyConstraints=requireExplicitPolicy:0\ncertificatePolicies=1.2.3.4.5\n' >policy-ca.ext
+  openssl x509 -req -in intermediate.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 -extfile policy-ca.ext \
+    -out policy-ca.pem
+  (cat code.ext && echo certificatePolicies=1.2.3.4.5) >policy-named.ext
+  for name in code policy-named; do
+    openssl x509 -req -in signer.csr -CA policy-ca.pem -CAkey intermediate.key -CAcreateserial -days 1 \
+      -extfile "$name.ext" -out "policy-$name.pem"
+    openssl pkcs12 -export -inkey signer.key -in "policy-$name.pem" -out "policy-$name.p12" -passout file:password
+  done
+  cat policy-ca.pem root.pem >policy-chain.pem
+  # Weak hashes: an intermediate signed with SHA-1, a certificate signed with
+  # MD5 under the intermediate, and a root that signs itself with SHA-1 over
+  # a certificate it signs with SHA-256.
+  openssl x509 -req -sha1 -in intermediate.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 \
+    -extfile intermediate.ext -out sha1-ca.pem
+  openssl x509 -req -in signer.csr -CA sha1-ca.pem -CAkey intermediate.key -CAcreateserial -days 1 -extfile code.ext \
+    -out sha1-issued.pem
+  openssl x509 -req -md5 -in signer.csr -CA intermediate.pem -CAkey intermediate.key -CAcreateserial -days 1 \
+    -extfile code.ext -out md5-issued.pem
+  openssl req -x509 -sha1 -newkey rsa:2048 -nodes -keyout sha1-root.key -out sha1-root.pem -days 2 \
+    -subj "/CN=Throwaway SHA-1 Root" -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+  openssl x509 -req -in signer.csr -CA sha1-root.pem -CAkey sha1-root.key -CAcreateserial -days 1 -extfile code.ext \
+    -out sha1-root-issued.pem
+  for name in sha1-issued md5-issued sha1-root-issued; do
+    openssl pkcs12 -export -inkey signer.key -in "$name.pem" -out "$name.p12" -passout file:password
+  done
+  cat sha1-ca.pem root.pem >sha1-chain.pem
+
+  # Keys and files that cannot sign here: the signing key's certificate
+  # marked as an authority's; Ed25519 and RSA-PSS keys; a PKCS#12 file
+  # without its integrity MAC; the key's expired certificate listed before
+  # its renewal.
+  printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >ca-signer.ext
+  openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile ca-signer.ext \
+    -out ca-signer.pem
+  openssl genpkey -algorithm ed25519 -out ed25519.key
+  openssl genpkey -algorithm rsa-pss -pkeyopt rsa_keygen_bits:2048 -out pss.key
+  for name in ed25519 pss; do
+    openssl req -new -key "$name.key" -subj "/CN=Throwaway $name" -out "$name.csr"
+    openssl x509 -req -in "$name.csr" -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile code.ext -out "$name.pem"
+    openssl pkcs12 -export -inkey "$name.key" -in "$name.pem" -out "$name.p12" -passout file:password
+  done
+  openssl pkcs12 -export -inkey signer.key -in ca-signer.pem -out ca-signer.p12 -passout file:password
+  openssl pkcs12 -export -inkey signer.key -in code.pem -nomac -out nomac.p12 -passout file:password
+  openssl pkcs12 -export -inkey signer.key -in expired.pem -certfile code.pem -out renewal.p12 -passout file:password
+
+  # An HTTPS timestamp server's TLS certificate, under the root, which the
+  # system's CA certificates do not hold.
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n' >https.ext
+  openssl req -newkey rsa:2048 -nodes -keyout https.key -out https.csr -subj "/CN=127.0.0.1"
+  openssl x509 -req -in https.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile https.ext -out https.pem
+
   # A token: SoftHSM, with the signing key imported, behind a PIN.
   openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8
   rm signer.key
@@ -183,5 +255,7 @@ make_pki() (
   export SOFTHSM2_CONF=$PWD/softhsm2.conf
   softhsm2-util --init-token --free --label signing --pin "$pin" --so-pin "$pin$pin"
   softhsm2-util --import signer.p8 --token signing --label signer --id 01 --pin "$pin"
+  # The same key under a label that holds the word "pin".
+  softhsm2-util --import signer.p8 --token signing --label shipping-key --id 02 --pin "$pin"
   rm signer.p8
 )

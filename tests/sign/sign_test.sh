@@ -29,8 +29,13 @@ done
 [ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
-tsa='' silent=''
-trap 'rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
+tsa='' silent='' mounted='' https_tsa=''
+trap '[ -z "$mounted" ] || umount "$mounted"; rm -rf "$work"; [ -z "$tsa" ] || kill "$tsa" 2>/dev/null; [ -z "$https_tsa" ] || kill "$https_tsa" 2>/dev/null; [ -z "$silent" ] || kill "$silent" 2>/dev/null' EXIT
+# The script's private folders go into one of this run's own, where one
+# left behind is this run's, whatever else runs on the machine.
+outer_tmp=${TMPDIR:-/tmp}
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -45,6 +50,7 @@ pin=$RANDOM$RANDOM
 export SOFTHSM2_CONF=$pki/softhsm2.conf
 softhsm=/usr/lib/softhsm/libsofthsm2.so
 token_key='pkcs11:token=signing;object=signer;type=private'
+shipping_key='pkcs11:token=signing;object=shipping-key;type=private'
 # shellcheck source=tests/sign/pki.sh
 . "$here/pki.sh"
 make_pki "$pki" >"$work/pki.log" 2>&1 || { cat "$work/pki.log"; echo "FAIL: the throwaway certificates"; exit 1; }
@@ -156,8 +162,40 @@ changed=$(diff <(echo "$before") <(snapshot) | sed -n 's/^[<>] [0-9a-f]*  \.\///
 # --- Signing again, from a password file: the signed files are replaced.
 (umask 077 && printf '%s\n' "$password" >"$work/password-file")
 "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
-  --dist "$dist" >>"$work/out" 2>>"$work/err" || fail "signing from a password file failed: $(tail -n 1 "$work/err")"
+  --dist "$dist" >"$work/again-out" 2>>"$work/err" || fail "signing from a password file failed: $(tail -n 1 "$work/err")"
+cat "$work/again-out" >>"$work/out"
 [ -e "$dist/signed/x64" ] && fail "a signed x64 file from the last run is left, though --x64 was not given"
+grep -qF "x64: no signed twin now: the one signed before was removed with the earlier signed files, as --x64 was not given" \
+  "$work/again-out" || fail "signing again without --x64 does not say that the signed twin is gone: $(cat "$work/again-out")"
+# ... and a run that had no twin to drop says nothing of one.
+"$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
+  --dist "$dist" >"$work/again-out" 2>>"$work/err" || fail "signing from a password file failed: $(tail -n 1 "$work/err")"
+grep -q '^x64:' "$work/again-out" && fail "signing without --x64 and no earlier twin speaks of one: $(cat "$work/again-out")"
+cat "$work/again-out" >>"$work/out"
+
+# --- --help on each signing tool: its usage, on stdout, and exit 0.
+# tool | a word its usage holds
+helps=(
+  "tools/sign-release.sh|--pkcs11-module LIB --key URI --cert CERT.pem"
+  "tools/sign/rebuilt.sh|tools/sign/rebuilt.sh DIR ASIDE"
+  "tools/authenticode.py|authenticode.py --signed FILE"
+  "tools/sign/certificates.py|certificates.py pkcs12 FILE SECRET SIGNER CARRIED"
+  "tools/sign/install.py|install.py recover DIR"
+)
+for entry in "${helps[@]}"; do
+  IFS='|' read -r tool expected <<<"$entry"
+  "$top/$tool" --help >"$work/help-out" 2>"$work/help-err"
+  status=$?
+  [ "$status" = 0 ] && grep -qF -- "$expected" "$work/help-out" && [ ! -s "$work/help-err" ] ||
+    fail "$tool --help: exit code $status, not its usage: $(cat "$work/help-out" "$work/help-err")"
+done
+# Without its arguments, each says how it is used, and fails.
+for tool in tools/sign-release.sh tools/sign/rebuilt.sh tools/authenticode.py tools/sign/certificates.py tools/sign/install.py; do
+  "$top/$tool" >"$work/help-out" 2>"$work/help-err" </dev/null
+  status=$?
+  [ "$status" != 0 ] && grep -q . "$work/help-err" && ! grep -q Traceback "$work/help-err" ||
+    fail "$tool without arguments: exit code $status: $(cat "$work/help-err")"
+done
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing again"
 
 # --- Signing again, with a timestamp from a server on this machine.
@@ -170,6 +208,24 @@ tsa_url=http://127.0.0.1:$(cat "$work/tsa.port")
   fail "signing with a timestamp failed: $(tail -n 1 "$work/err")"
 osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
   grep -q '^Timestamp Server Signature verification: ok' || fail "the signed file carries no verified timestamp"
+# ... from an HTTPS server whose TLS certificate only --timestamp-https-ca
+# holds the CA of (osslsigncode 2.9; 2.5 cannot be given one, and says so).
+python3 "$here/local_tsa.py" "$pki" --https >"$work/https.port" 2>"$work/https.log" &
+https_tsa=$!
+for _ in $(seq 50); do [ -s "$work/https.port" ] && break; sleep 0.1; done
+https_url=https://127.0.0.1:$(cat "$work/https.port")
+"$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" --timestamp "$https_url" \
+  --timestamp-https-ca "$pki/root.pem" --tsa-chain "$pki/root.pem" --dist "$dist" >"$work/https-out" 2>"$work/https-err"
+status=$?
+if osslsigncode --help 2>&1 | grep -q -- -HTTPS-CAfile; then
+  [ "$status" = 0 ] || fail "signing with a timestamp over HTTPS, its CA given: $(cat "$work/https-err")"
+  osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
+    grep -q '^Timestamp Server Signature verification: ok' || fail "the file timestamped over HTTPS carries no verified timestamp"
+else
+  [ "$status" != 0 ] && grep -qF "this osslsigncode cannot be given an HTTPS server's CA" "$work/https-err" ||
+    fail "an osslsigncode without -HTTPS-CAfile, given --timestamp-https-ca: $status, $(cat "$work/https-err")"
+fi
+cat "$work/https-out" >>"$work/out"
 
 # --- Signing again, the password typed at the prompt, on a terminal.
 PROMPT_PASSWORD=$password python3 - "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --dist "$dist" \
@@ -241,6 +297,9 @@ chains=(
   "a cross-certificate and the root it crosses|root|$intermediate$signer|so left out: \"CN = Throwaway Root\" (issued by \"CN = Other Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/both-roots-chain.pem|--password-file|$work/password-file"
   "token, the certificate alone in --cert, the intermediate in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued.pem|--chain|$pki/issued-chain.pem|--password-file|$work/pin-file"
   "token, the intermediate in --cert, the root alone in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-with-intermediate.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "an authority that requires an explicit policy, over a certificate that names it|root|$intermediate$signer|-|--pkcs12|$pki/policy-policy-named.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
+  "a root that signs itself with SHA-1, over a certificate it signs with SHA-256|sha1-root|$signer|-|--pkcs12|$pki/sha1-root-issued.p12|--chain|$pki/sha1-root.pem|--password-file|$work/password-file"
+  "token, a key whose label holds the word \"pin\"|root|$signer|-|--pkcs11-module|$softhsm|--key|$shipping_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
   "token, --cert from a .p7b, the intermediate first|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/intermediate-first.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
 )
 for entry in "${chains[@]}"; do
@@ -328,9 +387,14 @@ done
 # private key's, from OpenSC's pkcs11-tool.
 token_label=$(pkcs11-tool --module "$softhsm" --list-token-slots 2>/dev/null | sed -n 's/^ *token label *: *//p' | head -n 1)
 key_label=$(pkcs11-tool --module "$softhsm" --login --pin "$pin" --list-objects 2>/dev/null |
-  awk '/^Private Key Object/ { key = 1; next } /^[^ ]/ { key = 0 } key && /^ *label:/ { sub(/^ *label: */, ""); print; exit }')
-[ "pkcs11:token=$token_label;object=$key_label;type=private" = "$token_key" ] ||
-  fail "pkcs11-tool shows the token \"$token_label\" and the key \"$key_label\", not the URI's"
+  awk '/^Private Key Object/ { key = 1; next } /^[^ ]/ { key = 0 } key && /^ *label:/ { sub(/^ *label: */, ""); print }')
+# The token holds the key under two labels, listed in no fixed order: each
+# label shown makes a URI, and the test's two are among them.
+shown=$(while IFS= read -r label; do echo "pkcs11:token=$token_label;object=$label;type=private"; done <<<"$key_label")
+for uri in "$token_key" "$shipping_key"; do
+  grep -qxF -- "$uri" <<<"$shown" ||
+    fail "pkcs11-tool shows the token \"$token_label\" and the keys $(echo "$key_label" | paste -sd,), not the URI $uri"
+done
 
 # --- The password: in no process's arguments, no output, no file left.
 grep -aqF -- "$password" "$work/arguments" && fail "the password was on a command line"
@@ -357,6 +421,7 @@ silent_url=http://127.0.0.1:$(cat "$work/silent.port")
 # while or after it signs) | what the one line must say | arguments after --dist
 # (| separated words)
 code="--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+serial_of() { openssl x509 -in "$1" -noout -serial | sed 's/^serial=//'; }
 issued="--pkcs12|$pki/issued-alone.p12|--password-file|$work/password-file"
 errors=(
   "wrong password|before|wrong password|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/wrong-password"
@@ -389,12 +454,27 @@ errors=(
   "a timestamp reply without the server's intermediate|signing|the timestamp server's reply lacks the certificate \"CN = Throwaway Timestamp CA\" of $pki/tsa-chain.pem, on the path from its own \"CN = Throwaway Timestamps\" to the root|$code|--timestamp|TSA/tsa-issued|--tsa-chain|$pki/tsa-chain.pem"
   "a timestamp server under an authority limited to TLS servers|signing|the authority \"CN = Throwaway TLS CA\" on the path of the timestamp server's certificate \"CN = Throwaway Timestamps\" limits its extended key usage to TLS Web Server Authentication, without Time Stamping|$code|--timestamp|TSA/tsa-narrow|--tsa-chain|$pki/root.pem"
   "changed release|before|is not the file that was built|TAMPER|$code"
+  "a key whose label holds \"pin\", and the certificate of another key|signing|the token's key $shipping_key is not the key of the certificate \"CN = Throwaway Renewed, O = Test\" in --cert $pki/renewed.pem|--pkcs11-module|$softhsm|--key|$shipping_key|--cert|$pki/renewed.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "a typo in the key's label|signing|found no key at pkcs11:token=signing;object=shiping-key;type=private through $softhsm: no token of that label, or no private key of that label or id on it|--pkcs11-module|$softhsm|--key|pkcs11:token=signing;object=shiping-key;type=private|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "--cert with only authorities' certificates|before|$pki/issued-chain.pem holds only authorities' certificates; give with --cert the team's certificate|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-chain.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "the key's certificate marked CA:TRUE, from a PKCS#12 file|before|the certificate \"CN = Throwaway Signer, O = Test\" is an authority's (its basic constraints say CA:TRUE), not one for signing code|--pkcs12|$pki/ca-signer.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "the same certificate, from a token|before|the certificate \"CN = Throwaway Signer, O = Test\" is an authority's (its basic constraints say CA:TRUE), not one for signing code|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/ca-signer.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "an Ed25519 key|before|the certificate \"CN = Throwaway ed25519\" is of an Ed25519 key; an Authenticode signature here is made with an RSA key (PKCS#1 v1.5) or an ECDSA key|--pkcs12|$pki/ed25519.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "an RSA-PSS key|before|the certificate \"CN = Throwaway pss\" is of an RSA-PSS key; an Authenticode signature here is made with an RSA key (PKCS#1 v1.5) or an ECDSA key|--pkcs12|$pki/pss.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a PKCS#12 file without an integrity MAC|before|$pki/nomac.p12 has no integrity MAC|--pkcs12|$pki/nomac.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "the key's expired certificate listed before its renewal|before|$pki/renewal.p12 lists the key's certificate \"CN = Throwaway Signer, O = Test\" (expired on |--pkcs12|$pki/renewal.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "an HTTPS timestamp server whose CA the system does not hold|signing|the timestamp server HTTPS_URL answered over HTTPS with a certificate that the system's CA certificates do not trust; name its CA (PEM) with --timestamp-https-ca|$code|--timestamp|HTTPS_URL"
+  "a PIN in the key's URI|before|--key holds the token's PIN (pin-value; the URI is not shown, as it holds the PIN); give the key's URI without it, and the PIN with --password-env or --password-file|--pkcs11-module|$softhsm|--key|$token_key;pin-value=$pin|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "a path that breaks a policy constraint|before|the path of the certificate \"CN = Throwaway Signer, O = Test\" to a root in $pki/policy-chain.pem breaks a policy constraint: an authority on it requires an explicit policy|--pkcs12|$pki/policy-code.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
+  "an intermediate signed with SHA-1|before|the certificate \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/sha1-ca.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with SHA-1, which Windows refuses|--pkcs12|$pki/sha1-issued.p12|--chain|$pki/sha1-chain.pem|--password-file|$work/password-file"
+  "a certificate signed with MD5|before|the certificate \"CN = Throwaway Signer, O = Test\" (serial $(serial_of "$pki/md5-issued.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with MD5, which Windows refuses|--pkcs12|$pki/md5-issued.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
 )
 export MULTI_PASSWORD="$password"$'\n'"$password"
 for entry in "${errors[@]}"; do
   entry=${entry//|TSA|/|$tsa_url|}
   entry=${entry//TSA\//$tsa_url/}
   entry=${entry//PASSWORD_VALUE/$password}
+  entry=${entry//HTTPS_URL/$https_url}
   IFS='|' read -r -a words <<<"${entry//SILENT/$silent_url}"
   name=${words[0]} when=${words[1]} message=${words[2]}
   arguments=("${words[@]:3}")
@@ -425,9 +505,56 @@ for entry in "${errors[@]}"; do
   [ "$(snapshot)" = "$before" ] || fail "$name: dist/ changed"
   [ -e "$work/dist/signed" ] && fail "$name: a signed file was left"
   grep -aqF -- "$password" "$work/out" "$work/err" && fail "$name: the password was in the output"
+  grep -aqF -- "$pin" "$work/out" "$work/err" && fail "$name: the PIN was in the output"
   echo "$name: $(cat "$work/err")"
 done
 unset MULTI_PASSWORD
+
+# --- A full disk, the temporary folder's or dist/'s: one line that says so
+# and where, and dist/ as it was. A small file system of its own, filled.
+full=$work/full
+mkdir -p "$full"
+if mount -t tmpfs -o size=8m tmpfs "$full"; then
+  mounted=$full
+  fill() { dd if=/dev/zero of="$full/fill" bs=4k 2>/dev/null; true; }
+  # where | the password's source | what the one line must say
+  disks=(
+    "temporary|--password-file|the disk of the temporary folder $full/sign-release."
+    "temporary|--password-env|the disk of the temporary folder $full/sign-release."
+    "dist|--password-file|cannot write into $full/dist (the disk is full); nothing in it changed"
+  )
+  export SIGNING_PASSWORD=$password
+  for entry in "${disks[@]}"; do
+    IFS='|' read -r where source message <<<"$entry"
+    fresh_dist
+    rm -rf "${full:?}"/*
+    target=$work/dist temporary=${TMPDIR:-/tmp}
+    if [ "$where" = dist ]; then
+      cp -a "$work/dist" "$full/dist"
+      target=$full/dist
+    else
+      temporary=$full
+    fi
+    fill
+    password_source=("$source" "$work/password-file")
+    [ "$source" = --password-file ] || password_source=("$source" SIGNING_PASSWORD)
+    before=$(cd "$target" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+    TMPDIR=$temporary "$sign" --dist "$target" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" "${password_source[@]}" \
+      >"$work/full-out" 2>"$work/full-err"
+    status=$?
+    [ "$status" != 0 ] || fail "a full $where disk, $source: exit code 0"
+    [ "$(cat "$work/full-out" "$work/full-err" | grep -c .)" = 1 ] && grep -qF -- "$message" "$work/full-err" ||
+      fail "a full $where disk, $source: not one line saying \"$message\": $(cat "$work/full-out" "$work/full-err")"
+    [ "$(cd "$target" && find . -type f -print0 | sort -z | xargs -0 sha256sum)" = "$before" ] ||
+      fail "a full $where disk, $source: dist/ changed"
+    [ -z "$(find "$target" -maxdepth 1 -name '.signing.*')" ] || fail "a full $where disk, $source: a folder was left in dist/"
+    echo "a full $where disk, $source: $(cat "$work/full-err")"
+  done
+  unset SIGNING_PASSWORD
+  umount "$full" && mounted=''
+else
+  fail "cannot mount a small file system to fill (the tests run as root)"
+fi
 
 # --- A timestamp server under an intermediate whose replies carry it: the
 # timestamp verifies against the root alone.
@@ -469,7 +596,8 @@ status=$?
 # a dist/ of that user: refused, before signing and with nothing changed, when
 # the earlier signed files are root's (an earlier sudo run) or read-only;
 # replaced, by renaming, when they are the user's.
-user=$(mktemp -d "${TMPDIR:-/tmp}/sign-user.XXXXXX")
+# Outside this run's folder, which only root may enter.
+user=$(mktemp -d "$outer_tmp/sign-user.XXXXXX")
 chmod 755 "$user"
 fresh_dist
 "$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
@@ -518,11 +646,8 @@ cp -r "$user/dist/signed" "$user/dist/check" "$user/dist/SHA256SUMS" "$user/dist
 chown -R nobody:nogroup "$user/new" "$user/dist-root"
 chown -R root:root "$user/dist-root/check"
 before=$(cd "$user/dist-root" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
-# shellcheck disable=SC2016 # expanded by the inner shell
-(cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin bash -c '
-  die() { echo "$*" >&2; exit 1; }
-  . "$1/tools/sign/install.sh"
-  install_signed "$2/new" "$2/dist-root"' - "$top" "$user") >"$work/user-out" 2>"$work/user-err" &&
+(cd "$user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+  python3 "$top/tools/sign/install.py" put "$user/new" "$user/dist-root") >"$work/user-out" 2>"$work/user-err" &&
   fail "a rename that fails half-way: exit code 0"
 grep -qF "cannot replace $user/dist-root/check; nothing in $user/dist-root changed" "$work/user-err" ||
   fail "a rename that fails half-way: $(cat "$work/user-err")"
@@ -530,9 +655,72 @@ grep -qF "cannot replace $user/dist-root/check; nothing in $user/dist-root chang
   fail "a rename that fails half-way changed the earlier files"
 [ -z "$(find "$user/dist-root" -maxdepth 1 -name '.signing.*')" ] || fail "a rename that fails half-way left its folder"
 rm -rf "$user"
+
+# --- A signal or a kill at each step of the replacement. A signal that can
+# be caught waits until the replacement is whole; a kill leaves it half-way,
+# and the next run puts back the earlier files, saying so, before anything
+# else. There are six renames (three files, each moved aside, then replaced);
+# 0 is the copy into DIR, before any of them.
+fresh_dist
+"$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" --x64 \
+  >>"$work/out" 2>>"$work/err" || fail "signing before the interruptions: $(tail -n 1 "$work/err")"
+mkdir -p "$work/new/signed/x86" "$work/new/check"
+printf 'new' >"$work/new/signed/x86/tovaldrine.exe"
+printf 'new' >"$work/new/check/check.exe"
+printf 'new\n' >"$work/new/SHA256SUMS"
+cp -a "$dist" "$work/earlier"
+earlier=$(snapshot)
+whole() { (cd "$work/dist" && find . -path './.signing.*' -prune -o -type f -print0 | sort -z | xargs -0 sha256sum); }
+# signal | before which rename (0: while copying) | what DIR must then be:
+# earlier (as it was, after the next run) or new (wholly replaced)
+interruptions=(
+  "KILL|1|earlier" "KILL|2|earlier" "KILL|3|earlier" "KILL|4|earlier" "KILL|5|earlier" "KILL|6|earlier"
+  "TERM|1|new" "INT|3|new" "HUP|6|new"
+)
+for entry in "${interruptions[@]}"; do
+  IFS='|' read -r name at expected <<<"$entry"
+  rm -rf "$dist" && cp -a "$work/earlier" "$dist"
+  python3 "$here/interrupt.py" "$top/tools/sign/install.py" "$name" "$at" put "$work/new" "$dist" 2>"$work/put-err"
+  status=$?
+  if [ "$expected" = new ]; then
+    [ "$status" = 0 ] || fail "SIG$name before rename $at: exit code $status, not 0: $(cat "$work/put-err")"
+    [ "$(cat "$dist/SHA256SUMS")" = new ] && [ "$(cat "$dist/signed/x86/tovaldrine.exe")" = new ] &&
+      [ ! -e "$dist/signed/x64" ] && [ "$(cat "$dist/check/check.exe")" = new ] ||
+      fail "SIG$name before rename $at: the replacement is not whole"
+    [ -z "$(find "$dist" -maxdepth 1 -name '.signing.*')" ] || fail "SIG$name before rename $at: its folder is left"
+    continue
+  fi
+  [ "$status" = 137 ] || fail "SIG$name before rename $at: exit code $status, not 137 (killed)"
+  [ -n "$(find "$dist" -maxdepth 1 -name '.signing.*')" ] || fail "SIG$name before rename $at: left no folder to recover"
+  # The next run puts the earlier files back before it checks the release.
+  "$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/wrong-password" \
+    >"$work/recover-out" 2>"$work/recover-err"
+  grep -qF "an interrupted signing run had begun to replace the signed files in $dist: put back as they were before it" \
+    "$work/recover-err" || fail "SIG$name before rename $at: the next run does not say that it put them back: $(cat "$work/recover-err")"
+  grep -qF "wrong password for $pki/code.p12" "$work/recover-err" ||
+    fail "SIG$name before rename $at: the next run did not go on after putting them back: $(cat "$work/recover-err")"
+  [ "$(whole)" = "$earlier" ] && [ -z "$(find "$dist" -maxdepth 1 -name '.signing.*')" ] ||
+    fail "SIG$name before rename $at: dist/ is not as it was after the next run"
+done
+# Killed while copying, before any rename: dist/ is as it was, and the next
+# run removes the copy, saying that nothing had changed.
+rm -rf "$dist" && cp -a "$work/earlier" "$dist"
+mkdir "$dist/.signing.killed" && cp -a "$work/new/signed" "$dist/.signing.killed/"
+python3 "$top/tools/sign/install.py" recover "$dist" 2>"$work/recover-err" || fail "recovering a copy: $(cat "$work/recover-err")"
+grep -qF "removed $dist/.signing.killed, left by an interrupted signing run before it changed anything in $dist" \
+  "$work/recover-err" || fail "recovering a copy: $(cat "$work/recover-err")"
+[ "$(whole)" = "$earlier" ] && [ ! -e "$dist/.signing.killed" ] || fail "recovering a copy changed dist/"
+# The first signing of a release, killed after its signed/ went in: put back
+# is no signed/ at all.
+rm -rf "$dist" && cp -a "$work/earlier" "$dist" && rm -rf "$dist/signed"
+unsigned_only=$(whole)
+python3 "$here/interrupt.py" "$top/tools/sign/install.py" KILL 2 put "$work/new" "$dist" 2>/dev/null
+[ -e "$dist/signed" ] || fail "the first signing, killed after its signed/ went in: no signed/"
+python3 "$top/tools/sign/install.py" recover "$dist" 2>/dev/null
+[ "$(whole)" = "$unsigned_only" ] && [ ! -e "$dist/signed" ] || fail "the first signing, killed: not put back to no signed/"
 # Nothing left behind: no osslsigncode still waiting, no private folder.
 pgrep -af -- "-ts $silent_url" && fail "an osslsigncode still waits for the silent timestamp server"
-leftovers=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'sign-release.*' -newer "$pki/password" 2>/dev/null)
+leftovers=$(find "$TMPDIR" -maxdepth 1 -name 'sign-release.*' 2>/dev/null)
 [ -z "$leftovers" ] || fail "the script left its private folder: $leftovers"
 
 if $end_to_end; then

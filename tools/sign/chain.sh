@@ -108,11 +108,22 @@ plan_chain() {
   # log says where a path that cannot be built breaks.
   local untrusted=()
   [ ! -s "$dir/others.pem" ] || untrusted=(-untrusted "$dir/others.pem")
-  openssl verify -no-CApath -no-CAstore -CAfile "$dir/roots.pem" "${untrusted[@]}" \
-    -show_chain -nameopt RFC2253 "$signer" >"$dir/verify.log" 2>&1 ||
+  # Policies are checked as Windows checks them: an authority that requires
+  # an explicit policy refuses a certificate under it that names none it allows.
+  if ! openssl verify -no-CApath -no-CAstore -CAfile "$dir/roots.pem" "${untrusted[@]}" \
+    -policy_check -policy 2.5.29.32.0 -show_chain -nameopt RFC2253 "$signer" >"$dir/verify.log" 2>&1; then
+    grep -q '^error 43 at ' "$dir/verify.log" &&
+      die "the path of the certificate \"$(subject_of "$signer")\" to a root in $chain breaks a policy constraint: an authority on it requires an explicit policy, and \"$(subject_of "$signer")\" names none that the path allows; Windows refuses such a path; use a certificate that the authority issued under its policy"
     die "the certificate \"$(subject_of "$signer")\" does not chain to a root in $chain: $(chain_break "$dir" "$signer" "$chain")"
+  fi
   build_path "$signer" "$dir/roots.pem" "$dir/others.pem" "$dir/path.pem" ||
     die "openssl verified the certificate \"$(subject_of "$signer")\" but gave back no path; report this"
+  # Windows refuses MD5 in code-signing paths, and SHA-1 under public roots;
+  # the root's own signature is not checked by anyone.
+  local weak
+  if ! weak=$(certificates_py weak "$dir/path.pem"); then
+    die "the certificate ${weak%%$'\t'*} on the path of \"$(subject_of "$signer")\" is signed with ${weak#*$'\t'}, which Windows refuses in code signing; use a certificate (and intermediates) that the authority signed with SHA-256 or stronger"
+  fi
 
   # Windows narrows the usage along the path: each authority that limits its
   # extended key usage must allow code signing.

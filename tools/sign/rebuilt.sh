@@ -9,6 +9,11 @@
 # or it was set aside, 2 when it could not be moved.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
+[ $# = 2 ] || { echo "usage: tools/sign/rebuilt.sh DIR ASIDE (--help says more)" >&2; exit 2; }
 dist=$1 aside=$2
 [ -e "$dist/signed" ] || exit 1
 belongs=true

@@ -35,5 +35,5 @@ write_secret() {
   else
     die "no password: give --password-env VAR or --password-file FILE, or run it from a terminal"
   fi
-  (umask 077 && printf '%s\n' "$secret" >"$out") || die "cannot write the password's file in $(dirname "$out")"
+  (umask 077 && printf '%s\n' "$secret" >"$out") 2>/dev/null || die "cannot write the password's file in $(dirname "$out")"
 }
