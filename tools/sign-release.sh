@@ -40,6 +40,10 @@
 # DIR changes. The password goes to osslsigncode and openssl as a file in a
 # private folder, removed on exit, never as an argument.
 set -uo pipefail
+# Debian's Python first: python3-cryptography is installed into it, and a
+# Python of the user's own (pyenv, a virtualenv) may lack it or hold another
+# version than the one this is tested on.
+PATH=/usr/bin:$PATH
 top=$(cd "$(dirname "$0")/.." && pwd)
 osslsigncode=${OSSLSIGNCODE:-osslsigncode}
 # shellcheck source=tools/sign/secret.sh

@@ -633,7 +633,7 @@ as_user >"$work/user-out" 2>"$work/user-err" || fail "as an ordinary user, signi
 [ "$(sha256sum <"$user/dist/signed/x86/tovaldrine.exe")" != "$old" ] || fail "as an ordinary user, the signed file was not replaced"
 (cd "$user/dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "as an ordinary user, SHA256SUMS does not hold after signing again"
 leftover=$(cd "$user/dist" && find . -mindepth 1 -maxdepth 1 ! -name x86 ! -name x64 ! -name signed ! -name check \
-  ! -name SHA256SUMS ! -name BUILDINFO)
+  ! -name check-x64 ! -name SHA256SUMS ! -name BUILDINFO)
 [ -z "$leftover" ] || fail "as an ordinary user, signing left $leftover in dist/"
 # A rename that fails half-way, after the pre-checks (a check/ that the user
 # cannot move, as a folder root made while signing would be): the renames
