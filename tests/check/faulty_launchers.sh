@@ -9,6 +9,7 @@
 #   tests/check/faulty_launchers.sh [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
 # The programs come from build/x64 and build/release-host unless named.
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 source "$top/tools/wine-env.sh"

@@ -82,5 +82,8 @@ class MakeKitTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--help"]:
+        print(__doc__.strip())
+        sys.exit(0)
     EXPECTATION = sys.argv.pop(1)
     unittest.main()

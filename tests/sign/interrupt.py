@@ -11,6 +11,10 @@ import os
 import signal
 import sys
 
+if sys.argv[1:] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
+
 path, name, at = sys.argv[1], sys.argv[2], int(sys.argv[3])
 spec = importlib.util.spec_from_file_location("install", path)
 install = importlib.util.module_from_spec(spec)

@@ -15,6 +15,10 @@ import subprocess
 import sys
 import tempfile
 
+if sys.argv[1:] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
+
 folder = sys.argv[1]
 
 

@@ -13,6 +13,7 @@
 # --keep leaves the signed copy of dist/ in DIR, for the 32-bit tier to run.
 # Needs tools/build-release.sh first.
 set -uo pipefail
+[ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 sign=$top/tools/sign-release.sh

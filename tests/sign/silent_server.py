@@ -6,6 +6,11 @@ connections until stopped.
   silent_server.py
 """
 import socket
+import sys
+
+if sys.argv[1:] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
 
 server = socket.socket()
 server.bind(("127.0.0.1", 0))
