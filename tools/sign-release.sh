@@ -40,10 +40,11 @@
 # DIR changes. The password goes to osslsigncode and openssl as a file in a
 # private folder, removed on exit, never as an argument.
 set -uo pipefail
-# Debian's Python first: python3-cryptography is installed into it, and a
-# Python of the user's own (pyenv, a virtualenv) may lack it or hold another
-# version than the one this is tested on.
-PATH=/usr/bin:$PATH
+# Debian's Python, for this script and the files it sources:
+# python3-cryptography is installed into it, and a Python of the user's own
+# first on PATH (pyenv, a virtualenv) may lack it or hold another version than
+# the one this is tested on.
+python3() { /usr/bin/python3 "$@"; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 osslsigncode=${OSSLSIGNCODE:-osslsigncode}
 # shellcheck source=tools/sign/secret.sh
