@@ -16,9 +16,9 @@ if sys.argv[1:] == ["--help"]:
     sys.exit(0)
 
 path, name, at = sys.argv[1], sys.argv[2], int(sys.argv[3])
-spec = importlib.util.spec_from_file_location("install", path)
-install = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(install)
+found = importlib.util.spec_from_file_location("install", path)
+install = importlib.util.module_from_spec(found)
+found.loader.exec_module(install)
 rename, count = os.rename, 0
 
 
