@@ -43,7 +43,7 @@ for package in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-
 done
 for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-ld i686-w64-mingw32-windres \
   x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-ld x86_64-w64-mingw32-windres; do
-  echo "$tool: $("$tool" --version 2>/dev/null | head -n 1 || echo 'missing')"
+  echo "$tool: $("$tool" --version 2>/dev/null | sed -n 1p || echo 'missing')"
 done
 for compiler in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix; do
   echo "$compiler -dumpfullversion: $("$compiler" -dumpfullversion 2>/dev/null || echo 'missing')"

@@ -98,7 +98,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   # apt knows the backports suite.
   suite=()
   if [[ " ${missing[*]} " = *" osslsigncode "* ]] &&
-    apt-cache policy osslsigncode 2>/dev/null | grep -q ' bookworm-backports/'; then
+    grep -q ' bookworm-backports/' < <(apt-cache policy osslsigncode 2>/dev/null); then
     suite=(-t bookworm-backports)
   fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${suite[@]}" "${missing[@]}" ||
@@ -109,7 +109,9 @@ case " ${groups[*]} " in
   *" wine "*) ;;
   *) exit 0 ;;
 esac
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+# grep -q from a process substitution: under pipefail, a grep that stops at
+# the match would count the writer's broken pipe as a miss.
+if ! grep -qi '^ja_JP\.utf-\?8$' < <(locale -a 2>/dev/null); then
   echo "generating the ja_JP.UTF-8 locale"
   { as_root sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen &&
     { grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null; } &&

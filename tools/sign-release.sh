@@ -47,6 +47,14 @@ set -uo pipefail
 python3() { /usr/bin/python3 "$@"; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 osslsigncode=${OSSLSIGNCODE:-osslsigncode}
+# Whether this osslsigncode takes OPTION. Its usage is read whole first: a
+# grep -q that stops at the match would leave it writing into a closed pipe,
+# and pipefail would then count the match as a miss.
+offers() {
+  local options
+  options=$("$osslsigncode" --help 2>&1)
+  [[ $options == *"$1"* ]]
+}
 # shellcheck source=tools/sign/secret.sh
 . "$top/tools/sign/secret.sh"
 # shellcheck source=tools/sign/certificate.sh
@@ -147,7 +155,7 @@ require_pem --chain "$chain"
 [ -z "$tsa_chain" ] || require_pem --tsa-chain "$tsa_chain"
 [ -z "$https_ca" ] || require_pem --timestamp-https-ca "$https_ca"
 # osslsigncode 2.9 takes the HTTPS server's CA; 2.5 trusts the system's alone.
-[ -z "$https_ca" ] || "$osslsigncode" --help 2>&1 | grep -q -- '-HTTPS-CAfile' ||
+[ -z "$https_ca" ] || offers -HTTPS-CAfile ||
   die "this osslsigncode cannot be given an HTTPS server's CA (-HTTPS-CAfile, osslsigncode 2.9); install 2.9 from bookworm-backports (tools/install-deps.sh sign), or use the server's http:// address"
 [ -z "$password_env" ] || [ -n "${!password_env+set}" ] ||
   die "the environment variable $password_env is not set; export it or give --password-file"
@@ -277,7 +285,7 @@ verify_options=(-CAfile "$work/chain/roots.pem")
 [ -z "$tsa_chain" ] || verify_options+=(-TSA-CAfile "$work/tsa/roots.pem")
 # osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
 # name; the check is of the chain and the digest, and needs no network.
-"$osslsigncode" --help 2>&1 | grep -q -- '-ignore-crl' && verify_options+=(-ignore-crl)
+! offers -ignore-crl || verify_options+=(-ignore-crl)
 
 lines=()
 # The first line of osslsigncode's log that says something.

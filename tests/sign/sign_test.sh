@@ -218,7 +218,10 @@ https_url=https://127.0.0.1:$(cat "$work/https.port")
 "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" --timestamp "$https_url" \
   --timestamp-https-ca "$pki/root.pem" --tsa-chain "$pki/root.pem" --dist "$dist" >"$work/https-out" 2>"$work/https-err"
 status=$?
-if osslsigncode --help 2>&1 | grep -q -- -HTTPS-CAfile; then
+# Its usage read whole: grep -q stopping at the match would leave osslsigncode
+# writing into a closed pipe, which pipefail counts as a miss.
+options=$(osslsigncode --help 2>&1)
+if [[ $options == *-HTTPS-CAfile* ]]; then
   [ "$status" = 0 ] || fail "signing with a timestamp over HTTPS, its CA given: $(cat "$work/https-err")"
   osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
     grep -q '^Timestamp Server Signature verification: ok' || fail "the file timestamped over HTTPS carries no verified timestamp"
@@ -269,7 +272,7 @@ osslsigncode verify -CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe
 # osslsigncode 2.9 (not 2.5) fetches the revocation lists that certificates
 # name; issued.pem names one that nothing serves.
 verify_options=()
-osslsigncode --help 2>&1 | grep -q -- -ignore-crl && verify_options=(-ignore-crl)
+[[ $options != *-ignore-crl* ]] || verify_options=(-ignore-crl)
 # The subjects of the certificates in FILE's signature, one a line.
 signature_certificates() {
   rm -f "$work/signature.pem"

@@ -101,6 +101,15 @@ def serial(certificate):
     return ("0" if len(digits) % 2 else "") + digits
 
 
+def validity(certificate):
+    """Not before and not after, in UTC: cryptography 38 has only the naive
+    pair, later versions deprecate it for these."""
+    if hasattr(certificate, "not_valid_after_utc"):
+        return certificate.not_valid_before_utc, certificate.not_valid_after_utc
+    utc = datetime.timezone.utc
+    return certificate.not_valid_before.replace(tzinfo=utc), certificate.not_valid_after.replace(tzinfo=utc)
+
+
 def public(key):
     return key.public_bytes(Encoding.DER, PublicFormat.SubjectPublicKeyInfo)
 
@@ -137,10 +146,10 @@ def from_pkcs12(path, secret, signer, carried):
     # osslsigncode signs with the certificate that OpenSSL pairs with the key,
     # the first of the file; a renewal listed after an expired one would
     # never sign.
-    now = datetime.datetime.utcnow()
-    valid = [c for c in ours if c.not_valid_before <= now < c.not_valid_after]
+    now = datetime.datetime.now(datetime.timezone.utc)
+    valid = [c for c in ours if validity(c)[0] <= now < validity(c)[1]]
     if valid and ours[0] not in valid:
-        print(f'"{name(ours[0])}" (expired on {ours[0].not_valid_after:%b %e %H:%M:%S %Y GMT})\t'
+        print(f'"{name(ours[0])}" (expired on {validity(ours[0])[1]:%b %e %H:%M:%S %Y GMT})\t'
               f'"{name(valid[-1])}" (serial {serial(valid[-1])})')
         sys.exit(8)
     write(signer, ours[:1])
@@ -264,12 +273,13 @@ def signer(path):
             "its extended key usage is " + ", ".join(USAGES.get(u, u.dotted_string) for u in usages)
         refuse(f"{who} is not for code signing: {listed}; Windows needs Code Signing (OID 1.3.6.1.5.5.7.3.3); "
                "use the team's code-signing certificate")
-    now = datetime.datetime.utcnow()
+    now = datetime.datetime.now(datetime.timezone.utc)
     printed = lambda moment: moment.strftime("%b %e %H:%M:%S %Y GMT")
-    if certificate.not_valid_after <= now:
-        refuse(f"{who} expired on {printed(certificate.not_valid_after)}; renew it")
-    if certificate.not_valid_before > now:
-        refuse(f"{who} is not yet valid: not before {printed(certificate.not_valid_before)}; "
+    not_before, not_after = validity(certificate)
+    if not_after <= now:
+        refuse(f"{who} expired on {printed(not_after)}; renew it")
+    if not_before > now:
+        refuse(f"{who} is not yet valid: not before {printed(not_before)}; "
                "check this machine's clock")
 
 
