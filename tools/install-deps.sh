@@ -37,7 +37,7 @@ group_packages() {
   case $1 in
     release) echo cmake ninja-build g++ python3 \
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 ;;
-    sign) echo osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography ;;
+    sign) echo osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography python3-asn1crypto ;;
     wine) echo wine64 locales ;;
     wine10) echo debootstrap ;;
     guest) echo qemu-system-x86 debootstrap e2fsprogs ;;

@@ -134,6 +134,8 @@ command -v "$osslsigncode" >/dev/null ||
 command -v openssl >/dev/null || die "openssl is not installed; install the Debian package openssl"
 python3 -c 'import cryptography.x509' 2>/dev/null ||
   die "python3 with cryptography is not installed; install it with tools/install-deps.sh sign (Debian package python3-cryptography)"
+python3 -c 'import asn1crypto.tsp' 2>/dev/null ||
+  die "python3 with asn1crypto is not installed; install it with tools/install-deps.sh sign (Debian package python3-asn1crypto)"
 readable() {
   [ -e "$2" ] || die "$1 $2 does not exist; check the path"
   [ -f "$2" ] && [ -r "$2" ] || die "$1 $2 cannot be read; check its permissions"

@@ -177,25 +177,25 @@ END
 
 # osslsigncode from the backports suite when apt knows it, else the suite's own.
 known "install ok installed openssl" "install ok installed libengine-pkcs11-openssl" "install ok installed opensc" \
-  "install ok installed python3-cryptography"
+  "install ok installed python3-cryptography" "install ok installed python3-asn1crypto"
 run "osslsigncode, backports known" 0 sign "BACKPORTS=yes" <<'END'
 out: installing: osslsigncode
 out: apt-get update done
 out: apt-get install done
-dpkg-query -W -f=${Status} ${Package}\n osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography
+dpkg-query -W -f=${Status} ${Package}\n osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography python3-asn1crypto
 apt-get update -q (DEBIAN_FRONTEND=)
 apt-cache policy osslsigncode
 apt-get install -y -q -t bookworm-backports osslsigncode (DEBIAN_FRONTEND=noninteractive)
 END
 known "install ok installed openssl" "install ok installed libengine-pkcs11-openssl" "install ok installed opensc"
 run "osslsigncode, no backports" 0 sign "" <<'END'
-out: installing: osslsigncode python3-cryptography
+out: installing: osslsigncode python3-cryptography python3-asn1crypto
 out: apt-get update done
 out: apt-get install done
-dpkg-query -W -f=${Status} ${Package}\n osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography
+dpkg-query -W -f=${Status} ${Package}\n osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography python3-asn1crypto
 apt-get update -q (DEBIAN_FRONTEND=)
 apt-cache policy osslsigncode
-apt-get install -y -q osslsigncode python3-cryptography (DEBIAN_FRONTEND=noninteractive)
+apt-get install -y -q osslsigncode python3-cryptography python3-asn1crypto (DEBIAN_FRONTEND=noninteractive)
 END
 
 # npm counts as present when the machine has one of its own, from anywhere.
@@ -216,13 +216,13 @@ END
 
 # No group is every group.
 run "no group" 0 "" "" with-npm <<'END'
-out: installing: cmake ninja-build g++ python3 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography wine64 locales debootstrap qemu-system-x86 e2fsprogs googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 shellcheck clang-format hyperfine
+out: installing: cmake ninja-build g++ python3 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography python3-asn1crypto wine64 locales debootstrap qemu-system-x86 e2fsprogs googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 shellcheck clang-format hyperfine
 out: apt-get update done
 out: apt-get install done
-dpkg-query -W -f=${Status} ${Package}\n cmake ninja-build g++ python3 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography wine64 locales debootstrap qemu-system-x86 e2fsprogs googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 shellcheck clang-format hyperfine
+dpkg-query -W -f=${Status} ${Package}\n cmake ninja-build g++ python3 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography python3-asn1crypto wine64 locales debootstrap qemu-system-x86 e2fsprogs googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 shellcheck clang-format hyperfine
 apt-get update -q (DEBIAN_FRONTEND=)
 apt-cache policy osslsigncode
-apt-get install -y -q cmake ninja-build g++ python3 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography wine64 locales debootstrap qemu-system-x86 e2fsprogs googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 shellcheck clang-format hyperfine (DEBIAN_FRONTEND=noninteractive)
+apt-get install -y -q cmake ninja-build g++ python3 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 osslsigncode openssl libengine-pkcs11-openssl opensc python3-cryptography python3-asn1crypto wine64 locales debootstrap qemu-system-x86 e2fsprogs googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev icoutils python3-unicorn python3-distutils softhsm2 shellcheck clang-format hyperfine (DEBIAN_FRONTEND=noninteractive)
 END
 
 if [ "$failures" = 0 ]; then
