@@ -13,6 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# = 0 ] || { echo "usage: build-release.sh" >&2; exit 2; }
 
+# A signing run stopped half-way leaves the earlier signed files in
+# dist/.signing.*: they go back before anything is rebuilt, or putting them
+# back later would mix them with the new build.
+python3 tools/sign/install.py recover dist
 for arch in x86 x64; do
   cmake --preset "release-$arch" >/dev/null
   cmake --build --preset "release-$arch" --target tovaldrine

@@ -53,6 +53,10 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 
+# A signing run stopped half-way leaves the earlier signed files in
+# dist/.signing.*: they go back first, or the release would be checked (and
+# drafted) half-replaced.
+python3 "$top/tools/sign/install.py" recover "$dist" || exit 1
 for file in SHA256SUMS BUILDINFO x86/tovaldrine.exe x64/tovaldrine.exe check/SHA256SUMS; do
   [ -f "$dist/$file" ] || die "no $dist/$file; build the release with tools/build-release.sh"
 done

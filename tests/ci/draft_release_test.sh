@@ -83,6 +83,25 @@ cmp -s "$work/out/tovaldrine.exe" "$work/dist/signed/x86/tovaldrine.exe" || fail
 grep -q '  tovaldrine.exe$' "$work/out/SHA256SUMS" || fail "SHA256SUMS does not list the signed tovaldrine.exe"
 (cd "$work/out" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the signed files do not match their SHA256SUMS"
 
+# --- A re-signing killed half-way, after its signed/ went in and its
+# SHA256SUMS moved aside: the earlier signed files go back first, saying so.
+cp -a "$work/dist" "$work/earlier"
+stage=$work/dist/.signing.k1ll3d
+mkdir "$stage" && touch "$stage/ready"
+mv "$work/dist/signed" "$stage/old-signed"
+mkdir -p "$work/dist/signed/x86"
+image "$work/dist/signed/x86/tovaldrine.exe" 'the x86 release' 'another signature'
+mv "$work/dist/SHA256SUMS" "$stage/old-SHA256SUMS"
+printf 'new\n' >"$stage/SHA256SUMS"
+cp -a "$work/dist/check" "$stage/check"
+"$draft" --dist "$work/dist" --out "$work/out" >"$work/log" 2>&1 || fail "a re-signing killed half-way: $(cat "$work/log")"
+grep -qF "an interrupted signing run had begun to replace the signed files in $work/dist: put back as they were before it" \
+  "$work/log" || fail "a re-signing killed half-way: the draft does not say that it put the files back: $(cat "$work/log")"
+diff -r "$work/earlier" "$work/dist" >/dev/null || fail "a re-signing killed half-way: dist/ is not as it was before it"
+cmp -s "$work/out/tovaldrine.exe" "$work/earlier/signed/x86/tovaldrine.exe" ||
+  fail "a re-signing killed half-way: the draft's tovaldrine.exe is not the earlier signed one"
+rm -rf "$work/earlier"
+
 # --- A stand-in gh: records its arguments (and the notes it is given), and
 # answers the list of releases from $RELEASES, or fails when that is "fail".
 mkdir -p "$work/bin"
