@@ -257,10 +257,10 @@ serial=$(openssl x509 -in "$signer" -noout -serial | sed 's/^serial=//')
 plan_chain "$signer" "$chain" "$carried" "$work/chain"
 # What goes into the signature, said before it is made.
 embedded=$(subjects "$work/chain/embed.pem")
-carries="into the signature: \"$subject\""
+carries="into the signature: $(named "$signer")"
 [ ! -s "$carried" ] || carries+=", with the key $(subjects "$carried")"
 [ -z "$embedded" ] || carries+=", from $chain $embedded"
-carries+="; it chains to the root \"$(subject_of "$root_of_path")\" of $chain"
+carries+="; it chains to the root $(named "$root_of_path") of $chain"
 [ ! -s "$work/chain/left-out.pem" ] || carries+="; not on that path, so left out: $(subjects "$work/chain/left-out.pem" yes)"
 
 # The timestamp is held to the roots of --tsa-chain alone, as the signature

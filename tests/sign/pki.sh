@@ -63,6 +63,21 @@
 #   nomac.p12                     code.pem's, without an integrity MAC
 #   renewal.p12                   the key with expired.pem first, code.pem after
 #   https.pem, https.key          local_tsa.py's TLS certificate, for 127.0.0.1
+#   twin-a.pem, twin-b.pem        two intermediates of one name and two keys,
+#   twin-b-issued.p12             serials 5A01 and 5A02, a certificate under
+#                                 twin-b without authority key id, and their
+#                                 chains: twins- (twin-a first),
+#                                 twins-reversed- (the root first) and
+#                                 twins-one-serial- (twin-a-5a02.pem: twin-a
+#                                 with twin-b's serial)
+#   twin-c-issued.p12             a certificate under a third key of that name
+#   reissued-first.pem,           an intermediate issued with key id 11:11:...
+#   reissued.pem,                 and re-issued with 22:22:... (same name and
+#   reissued-issued.p12           key), a certificate under the first issue,
+#                                 and chains of the re-issue alone
+#                                 (reissued-chain.pem) and of both
+#                                 (reissued-both-chain.pem)
+#   sha1-first-chain.pem          sha1-ca.pem, intermediate.pem and the root
 #   softhsm2.conf, tokens/        a SoftHSM token "signing" holding the signing
 #                                 key (the key of every signing certificate),
 #                                 as "signer" and as "shipping-key"
@@ -246,6 +261,44 @@ make_pki() (
   printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n' >https.ext
   openssl req -newkey rsa:2048 -nodes -keyout https.key -out https.csr -subj "/CN=127.0.0.1"
   openssl x509 -req -in https.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile https.ext -out https.pem
+
+  # Intermediates of one name (twin-a, twin-b, serials 5A01, 5A02), each of
+  # its own key, and a certificate under twin-b that names no authority key
+  # id, so that only its signature tells which one issued it; another under
+  # a third key of that name (twin-c), given nowhere; twin-a-5a02 is twin-a
+  # with twin-b's serial.
+  for name in twin-a:5A01 twin-b:5A02 twin-c:5A03; do
+    openssl req -newkey rsa:2048 -nodes -keyout "${name%:*}.key" -out "${name%:*}.csr" -subj "/CN=Throwaway Twin CA"
+    openssl x509 -req -in "${name%:*}.csr" -CA root.pem -CAkey root.key -set_serial "0x${name#*:}" -days 2 \
+      -extfile intermediate.ext -out "${name%:*}.pem"
+  done
+  openssl x509 -req -in twin-a.csr -CA root.pem -CAkey root.key -set_serial 0x5A02 -days 2 -extfile intermediate.ext \
+    -out twin-a-5a02.pem
+  (cat code.ext && echo authorityKeyIdentifier=none) >twin.ext
+  for name in twin-b twin-c; do
+    openssl x509 -req -in signer.csr -CA "$name.pem" -CAkey "$name.key" -CAcreateserial -days 1 -extfile twin.ext \
+      -out "$name-issued.pem"
+    openssl pkcs12 -export -inkey signer.key -in "$name-issued.pem" -out "$name-issued.p12" -passout file:password
+  done
+  cat twin-a.pem twin-b.pem root.pem >twins-chain.pem
+  cat root.pem twin-b.pem twin-a.pem >twins-reversed-chain.pem
+  cat twin-a-5a02.pem twin-b.pem root.pem >twins-one-serial-chain.pem
+  # An intermediate issued twice with its name and key, under the key
+  # identifiers 11:11:... and then 22:22:..., and a certificate under the
+  # first issue, which names the first identifier.
+  openssl req -newkey rsa:2048 -nodes -keyout reissued.key -out reissued.csr -subj "/CN=Throwaway Reissued CA"
+  for name in reissued-first:11 reissued:22; do
+    (cat intermediate.ext && printf 'subjectKeyIdentifier=%s\n' "$(printf "${name#*:}%.0s" $(seq 20))") >"${name%:*}.ext"
+    openssl x509 -req -in reissued.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 -extfile "${name%:*}.ext" \
+      -out "${name%:*}.pem"
+  done
+  openssl x509 -req -in signer.csr -CA reissued-first.pem -CAkey reissued.key -CAcreateserial -days 1 -extfile code.ext \
+    -out reissued-issued.pem
+  openssl pkcs12 -export -inkey signer.key -in reissued-issued.pem -out reissued-issued.p12 -passout file:password
+  cat reissued.pem root.pem >reissued-chain.pem
+  cat reissued.pem reissued-first.pem root.pem >reissued-both-chain.pem
+  # The intermediate's copy signed with SHA-1 (same name and key) first.
+  cat sha1-ca.pem intermediate.pem root.pem >sha1-first-chain.pem
 
   # A token: SoftHSM, with the signing key imported, behind a PIN.
   openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8

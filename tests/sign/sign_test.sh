@@ -285,7 +285,10 @@ signature_certificates() {
 # a root of --chain, each certificate once, and verifies against that root
 # alone, as a player's Windows, which knows only the root, checks it.
 (umask 077 && printf '%s\n' "$pin" >"$work/pin-file")
-signer='CN = Throwaway Signer, O = Test;' intermediate='CN = Throwaway Intermediate;'
+signer='CN = Throwaway Signer, O = Test;' intermediate='CN = Throwaway Intermediate;' twin='CN = Throwaway Twin CA;'
+# How openssl prints a certificate's serial and its SHA-256 fingerprint.
+serial_of() { openssl x509 -in "$1" -noout -serial | sed 's/^serial=//'; }
+fingerprint_of() { openssl x509 -in "$1" -noout -fingerprint -sha256 | sed 's/^.*=//'; }
 # name | the root it must verify against | the subjects the signature carries,
 # sorted | what the script's report must say ("-": nothing) | arguments after
 # --dist (| separated words)
@@ -295,16 +298,21 @@ chains=(
   "the intermediate in both|root|$intermediate$signer|-|--pkcs12|$pki/issued-with-intermediate.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
   "--chain with Windows' line ends|root|$intermediate$signer|-|--pkcs12|$pki/issued-alone.p12|--chain|$pki/issued-chain-crlf.pem|--password-file|$work/password-file"
   "--chain with the root as a trusted certificate (openssl x509 -trustout)|root|$intermediate$signer|-|--pkcs12|$pki/issued-alone.p12|--chain|$pki/trusted-chain.pem|--password-file|$work/password-file"
-  "--chain with an expired copy of the intermediate first|root|$intermediate$signer|so left out: \"CN = Throwaway Intermediate\" (issued by \"CN = Throwaway Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/stale-chain.pem|--password-file|$work/password-file"
-  "a key rollover: the old root, the new key's link certificate, an intermediate under the new key|rollover-old|CN = Throwaway Company Root;$intermediate$signer|\"CN = Throwaway Intermediate\", \"CN = Throwaway Company Root\"; it chains to the root \"CN = Throwaway Company Root\"|--pkcs12|$pki/rollover-issued.p12|--chain|$pki/rollover-chain.pem|--password-file|$work/password-file"
+  "--chain with an expired copy of the intermediate first|root|$intermediate$signer|so left out: \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/old-intermediate.pem"), issued by \"CN = Throwaway Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/stale-chain.pem|--password-file|$work/password-file"
+  "a key rollover: the old root, the new key's link certificate, an intermediate under the new key|rollover-old|CN = Throwaway Company Root;$intermediate$signer|\"CN = Throwaway Intermediate\", \"CN = Throwaway Company Root\" (serial $(serial_of "$pki/rollover-link.pem")); it chains to the root \"CN = Throwaway Company Root\" (serial $(serial_of "$pki/rollover-old.pem"))|--pkcs12|$pki/rollover-issued.p12|--chain|$pki/rollover-chain.pem|--password-file|$work/password-file"
   "a cross-certificate to another root|other|${intermediate}CN = Throwaway Root;$signer|it chains to the root \"CN = Other Root\"|--pkcs12|$pki/issued-alone.p12|--chain|$pki/cross-chain.pem|--password-file|$work/password-file"
-  "a cross-certificate and the root it crosses|root|$intermediate$signer|so left out: \"CN = Throwaway Root\" (issued by \"CN = Other Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/both-roots-chain.pem|--password-file|$work/password-file"
+  "a cross-certificate and the root it crosses|root|$intermediate$signer|it chains to the root \"CN = Throwaway Root\" (serial $(serial_of "$pki/root.pem")) of $pki/both-roots-chain.pem; not on that path, so left out: \"CN = Throwaway Root\" (serial $(serial_of "$pki/cross.pem"), issued by \"CN = Other Root\")|--pkcs12|$pki/issued-alone.p12|--chain|$pki/both-roots-chain.pem|--password-file|$work/password-file"
   "token, the certificate alone in --cert, the intermediate in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued.pem|--chain|$pki/issued-chain.pem|--password-file|$work/pin-file"
   "token, the intermediate in --cert, the root alone in --chain|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/issued-with-intermediate.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
   "an authority that requires an explicit policy, over a certificate that names it|root|$intermediate$signer|-|--pkcs12|$pki/policy-policy-named.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
   "a root that signs itself with SHA-1, over a certificate it signs with SHA-256|sha1-root|$signer|-|--pkcs12|$pki/sha1-root-issued.p12|--chain|$pki/sha1-root.pem|--password-file|$work/password-file"
   "token, a key whose label holds the word \"pin\"|root|$signer|-|--pkcs11-module|$softhsm|--key|$shipping_key|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
   "token, --cert from a .p7b, the intermediate first|root|$intermediate$signer|-|--pkcs11-module|$softhsm|--key|$token_key|--cert|$pki/intermediate-first.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "two intermediates of one name, the one of the other key first, under a certificate without an authority key id|root|$signer$twin|from $pki/twins-chain.pem \"CN = Throwaway Twin CA\" (serial 5A02); it chains to the root \"CN = Throwaway Root\" of $pki/twins-chain.pem; not on that path, so left out: \"CN = Throwaway Twin CA\" (serial 5A01, issued by \"CN = Throwaway Root\")|--pkcs12|$pki/twin-b-issued.p12|--chain|$pki/twins-chain.pem|--password-file|$work/password-file"
+  "the same, the root first and the issuer before the other|root|$signer$twin|from $pki/twins-reversed-chain.pem \"CN = Throwaway Twin CA\" (serial 5A02); it chains to the root \"CN = Throwaway Root\" of $pki/twins-reversed-chain.pem; not on that path, so left out: \"CN = Throwaway Twin CA\" (serial 5A01, issued by \"CN = Throwaway Root\")|--pkcs12|$pki/twin-b-issued.p12|--chain|$pki/twins-reversed-chain.pem|--password-file|$work/password-file"
+  "two intermediates of one name and one serial, told apart by their fingerprints|root|$signer$twin|from $pki/twins-one-serial-chain.pem \"CN = Throwaway Twin CA\" (SHA-256 fingerprint $(fingerprint_of "$pki/twin-b.pem")); it chains to the root \"CN = Throwaway Root\" of $pki/twins-one-serial-chain.pem; not on that path, so left out: \"CN = Throwaway Twin CA\" (SHA-256 fingerprint $(fingerprint_of "$pki/twin-a-5a02.pem"), issued by \"CN = Throwaway Root\")|--pkcs12|$pki/twin-b-issued.p12|--chain|$pki/twins-one-serial-chain.pem|--password-file|$work/password-file"
+  "the intermediate's copy signed with SHA-1 first: the one signed with SHA-256|root|$intermediate$signer|from $pki/sha1-first-chain.pem \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/intermediate.pem")); it chains to the root \"CN = Throwaway Root\" of $pki/sha1-first-chain.pem; not on that path, so left out: \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/sha1-ca.pem"), issued by|--pkcs12|$pki/issued-alone.p12|--chain|$pki/sha1-first-chain.pem|--password-file|$work/password-file"
+  "an intermediate issued twice with its key, the re-issue first: the issue whose key id the certificate names|root|CN = Throwaway Reissued CA;$signer|from $pki/reissued-both-chain.pem \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued-first.pem")); it chains to the root \"CN = Throwaway Root\" of $pki/reissued-both-chain.pem; not on that path, so left out: \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued.pem"), issued by|--pkcs12|$pki/reissued-issued.p12|--chain|$pki/reissued-both-chain.pem|--password-file|$work/password-file"
 )
 for entry in "${chains[@]}"; do
   IFS='|' read -r -a words <<<"$entry"
@@ -380,6 +388,8 @@ for entry in "${rules[@]}"; do
   IFS='|' read -r name expected <<<"$entry"
   said=$(
     die() { echo "$*"; exit 1; }
+    # Debian's Python, as tools/sign-release.sh runs it.
+    python3() { /usr/bin/python3 "$@"; }
     # shellcheck source=tools/sign/certificate.sh
     . "$top/tools/sign/certificate.sh"
     check_signer "$pki/$name.pem" && echo taken
@@ -472,6 +482,8 @@ errors=(
   "a path that breaks a policy constraint|before|the path of the certificate \"CN = Throwaway Signer, O = Test\" to a root in $pki/policy-chain.pem breaks a policy constraint: an authority on it requires an explicit policy|--pkcs12|$pki/policy-code.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
   "an intermediate signed with SHA-1|before|the certificate \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/sha1-ca.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with SHA-1, which Windows refuses|--pkcs12|$pki/sha1-issued.p12|--chain|$pki/sha1-chain.pem|--password-file|$work/password-file"
   "a certificate signed with MD5|before|the certificate \"CN = Throwaway Signer, O = Test\" (serial $(serial_of "$pki/md5-issued.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with MD5, which Windows refuses|--pkcs12|$pki/md5-issued.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
+  "a certificate of an intermediate's name that none of that name signed|before|does not chain to a root in $pki/twins-chain.pem: no certificate named \"CN = Throwaway Twin CA\" in $pki/twins-chain.pem or among those that come with the key holds the key that signed \"CN = Throwaway Signer, O = Test\"; add to --chain the certificate of the authority's key that issued it|--pkcs12|$pki/twin-c-issued.p12|--chain|$pki/twins-chain.pem|--password-file|$work/password-file"
+  "an intermediate re-issued with another key id than the one the certificate names|before|does not chain to a root in $pki/reissued-chain.pem: the certificate \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued.pem")) is in $pki/reissued-chain.pem, but its key identifier, 22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22, is not the one that \"CN = Throwaway Signer, O = Test\" names for its issuer (authority key id 11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11); Windows, as openssl, takes as the issuer only a certificate that bears that key identifier; add to --chain the authority's certificate that bears 11:11:|--pkcs12|$pki/reissued-issued.p12|--chain|$pki/reissued-chain.pem|--password-file|$work/password-file"
 )
 export MULTI_PASSWORD="$password"$'\n'"$password"
 for entry in "${errors[@]}"; do

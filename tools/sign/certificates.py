@@ -1,6 +1,7 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Certificate work for tools/sign-release.sh that needs a parser, through
-python3-cryptography (Debian 12's 38 and later).
+python3-cryptography (Debian 12's 38 and later) and python3-asn1crypto, on
+Debian's Python, where those are installed.
 
   certificates.py pkcs12 FILE SECRET SIGNER CARRIED
       The certificate of FILE's key, paired by the key itself, to SIGNER; every
@@ -12,10 +13,20 @@ python3-cryptography (Debian 12's 38 and later).
   certificates.py leaf FILE SIGNER CARRIED
       The one certificate of FILE that is no authority's to SIGNER, the others
       to CARRIED, whatever their order. Exit 4: not exactly one.
-  certificates.py usage PURPOSE FILE
-      Fails, printing the certificate's subject and its usages, for the first
-      certificate of FILE whose extended key usage allows neither PURPOSE
-      (codesigning or timestamping) nor any usage.
+  certificates.py usage PURPOSE FILE [numbered]
+      Fails, printing the certificate's subject (numbered: its place in FILE,
+      from 1) and its usages, for the first certificate of FILE whose
+      extended key usage allows neither PURPOSE (codesigning or timestamping)
+      nor any usage.
+  certificates.py paths LEAF ROOTS OTHERS DIR
+      Each path from LEAF to a root of ROOTS through OTHERS on which every
+      issuer bears the name its certificate names and holds the key that
+      signed it, best first, to DIR/N/ (path.pem, untrusted.pem, and
+      mismatch where a certificate names another key identifier than its
+      issuer bears). None: LEAF has no such path.
+  certificates.py same-names OUT FILE...
+      What tells apart each certificate of FILES whose subject another one
+      shares (its serial, or its fingerprint), by its SHA-256, to OUT.
   certificates.py signer CERT
       Fails, printing why, unless Windows would take an Authenticode
       signature of CERT's key: an RSA or ECDSA key, no authority's, key usage
@@ -32,13 +43,16 @@ python3-cryptography (Debian 12's 38 and later).
 """
 import base64
 import datetime
+import hashlib
 import os
 import re
 import subprocess
 import sys
 
+from asn1crypto import core as asn1_core, pem, x509 as asn1_x509
 from cryptography import x509
-from cryptography.hazmat.primitives.asymmetric import ec, rsa
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric import dsa, ec, ed448, ed25519, padding, rsa
 from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat, pkcs12
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
@@ -66,17 +80,13 @@ def read_certificates(path):
         text = f.read()
     found = []
     for block in PEM.findall(text):
-        der = base64.b64decode(b"".join(block.splitlines()[1:-1]))
-        # A trusted certificate's DER carries trust settings after the
-        # certificate: the certificate is its first element.
-        if der[:1] == b"\x30" and der[1] & 0x80:
-            size = der[1] & 0x7F
-            der = der[:2 + size + int.from_bytes(der[2:2 + size], "big")]
-        elif der[:1] == b"\x30":
-            der = der[:2 + der[1]]
         try:
+            der = pem.unarmor(block)[2]
+            # A trusted certificate's DER carries trust settings after the
+            # certificate: the certificate is its first element.
+            der = asn1_core.load(der, strict=False).dump()
             found.append(x509.load_der_x509_certificate(der))
-        except ValueError:
+        except (ValueError, TypeError):
             sys.exit(6)
     return found
 
@@ -198,9 +208,9 @@ def leaf(path, signer, carried):
     write(carried, [c for c in everything if c is not leaves[0]])
 
 
-def usage(purpose, path):
+def usage(purpose, path, numbered=""):
     wanted = PURPOSES[purpose]
-    for certificate in read_certificates(path):
+    for number, certificate in enumerate(read_certificates(path), 1):
         try:
             usages = certificate.extensions.get_extension_for_class(x509.ExtendedKeyUsage).value
         except x509.ExtensionNotFound:
@@ -208,7 +218,7 @@ def usage(purpose, path):
         if wanted in usages or ExtendedKeyUsageOID.ANY_EXTENDED_KEY_USAGE in usages:
             continue
         listed = ", ".join(USAGES.get(u, u.dotted_string) for u in usages)
-        print(f"{name(certificate)}\t{listed}")
+        print(f"{number if numbered else name(certificate)}\t{listed}")
         sys.exit(1)
 
 
@@ -297,6 +307,163 @@ def weak(path):
             sys.exit(1)
 
 
+# Hashes by the names asn1crypto gives them, for RSA-PSS parameters.
+PSS_HASHES = {"sha1": hashes.SHA1, "sha224": hashes.SHA224, "sha256": hashes.SHA256, "sha384": hashes.SHA384,
+              "sha512": hashes.SHA512}
+# Long enough for any authority's path; a bound on what a loop of
+# cross-certificates can make.
+MOST_LEVELS, MOST_PATHS, MOST_TRIES = 32, 64, 20000
+
+
+def der(certificate):
+    return certificate.public_bytes(Encoding.DER)
+
+
+def fingerprint(certificate):
+    return hashlib.sha256(der(certificate)).hexdigest()
+
+
+def parsed(certificate):
+    return asn1_x509.Certificate.load(der(certificate))
+
+
+def signed_by(certificate, issuer):
+    """Whether ISSUER's key verifies CERTIFICATE's signature."""
+    try:
+        key = issuer.public_key()
+        signature, signed = certificate.signature, certificate.tbs_certificate_bytes
+        if isinstance(key, rsa.RSAPublicKey) and certificate.signature_algorithm_oid.dotted_string == RSA_PSS:
+            # cryptography 38 names no hash for RSA-PSS: its parameters do.
+            parameters = parsed(certificate)["signature_algorithm"]["parameters"]
+            hashed = PSS_HASHES[parameters["hash_algorithm"]["algorithm"].native]()
+            masked = PSS_HASHES[parameters["mask_gen_algorithm"]["parameters"]["algorithm"].native]()
+            key.verify(signature, signed, padding.PSS(padding.MGF1(masked), parameters["salt_length"].native), hashed)
+        elif isinstance(key, rsa.RSAPublicKey):
+            key.verify(signature, signed, padding.PKCS1v15(), certificate.signature_hash_algorithm)
+        elif isinstance(key, ec.EllipticCurvePublicKey):
+            key.verify(signature, signed, ec.ECDSA(certificate.signature_hash_algorithm))
+        elif isinstance(key, (ed25519.Ed25519PublicKey, ed448.Ed448PublicKey)):
+            key.verify(signature, signed)
+        elif isinstance(key, dsa.DSAPublicKey):
+            key.verify(signature, signed, certificate.signature_hash_algorithm)
+        else:
+            return False
+        return True
+    except Exception:  # any key, hash or signature that does not verify
+        return False
+
+
+def key_ids(certificate):
+    """The key identifier that CERTIFICATE names for its issuer's key, and
+    its own (None where it names none)."""
+    named = extension(certificate, x509.AuthorityKeyIdentifier)
+    own = extension(certificate, x509.SubjectKeyIdentifier)
+    return (named.key_identifier if named is not None else None), (own.digest if own is not None else None)
+
+
+def colons(data):
+    return ":".join(f"{byte:02X}" for byte in data)
+
+
+def now_valid(certificate):
+    not_before, not_after = validity(certificate)
+    return not_before <= datetime.datetime.now(datetime.timezone.utc) < not_after
+
+
+def candidate_paths(leaf, roots, others):
+    """Every path from LEAF to a root of ROOTS through OTHERS on which each
+    certificate's issuer bears the name it names and holds the key that
+    signed it, as Windows tries every such issuer. Best first: the issuers
+    that bear the key identifier a certificate names, then those signed with
+    no weak hash, then valid ones, then short paths; the same order whatever
+    the order of the files."""
+    pool, seen = [], set()
+    for certificate in roots + others:
+        if fingerprint(certificate) not in seen:
+            seen.add(fingerprint(certificate))
+            pool.append(certificate)
+    anchors = {fingerprint(c) for c in roots}
+    names = {fingerprint(c): parsed(c)["tbs_certificate"]["subject"] for c in pool + [leaf]}
+    issuers = {fingerprint(c): parsed(c)["tbs_certificate"]["issuer"] for c in pool + [leaf]}
+    found, tried = [], [0]
+
+    def extend(path):
+        tried[0] += 1
+        if len(found) >= MOST_PATHS or tried[0] > MOST_TRIES:
+            return
+        last = path[-1]
+        if fingerprint(last) in anchors:
+            found.append(list(path))
+            return
+        if len(path) >= MOST_LEVELS:
+            return
+        on_path = {fingerprint(c) for c in path}
+        for issuer in pool:
+            if fingerprint(issuer) in on_path or names[fingerprint(issuer)] != issuers[fingerprint(last)]:
+                continue
+            if signed_by(last, issuer):
+                extend(path + [issuer])
+
+    extend([leaf])
+
+    def rank(path):
+        mismatches = sum(1 for child, issuer in zip(path, path[1:]) if key_mismatch(child, issuer))
+        weakly = sum(1 for c in path[:-1] if c.signature_algorithm_oid.dotted_string in WEAK)
+        return (mismatches, weakly, sum(1 for c in path if not now_valid(c)), len(path), [fingerprint(c) for c in path])
+    return sorted(found, key=rank)
+
+
+def key_mismatch(child, issuer):
+    """Whether CHILD names a key identifier for its issuer that ISSUER does
+    not bear: openssl takes no such issuer, nor does Windows."""
+    named = key_ids(child)[0]
+    return named is not None and key_ids(issuer)[1] is not None and named != key_ids(issuer)[1]
+
+
+def paths(leaf_file, roots_file, others_file, folder):
+    """Each candidate path, best first, to FOLDER/N/: path.pem (leaf first,
+    root last), untrusted.pem (its intermediates) and, where a certificate
+    on it names another key identifier than its issuer's, mismatch: the
+    depth of that certificate, the identifier it names and the one its
+    issuer bears."""
+    leaf = read_certificates(leaf_file)[0]
+    others = read_certificates(others_file) if os.path.getsize(others_file) else []
+    for number, path in enumerate(candidate_paths(leaf, read_certificates(roots_file), others), 1):
+        where = os.path.join(folder, str(number))
+        os.makedirs(where, exist_ok=True)
+        write(os.path.join(where, "path.pem"), path)
+        write(os.path.join(where, "untrusted.pem"), path[1:-1])
+        for depth, (child, issuer) in enumerate(zip(path, path[1:])):
+            if key_mismatch(child, issuer):
+                with open(os.path.join(where, "mismatch"), "w") as f:
+                    f.write(f"{depth}\t{colons(key_ids(child)[0])}\t{colons(key_ids(issuer)[1])}\n")
+                break
+
+
+def same_names(out, *files):
+    """For each certificate of FILES whose subject another one of them
+    shares, what tells it apart, to OUT: its SHA-256 (hex), a tab, and
+    "serial S" or, where the serials are equal too, "SHA-256 fingerprint F"
+    (both as openssl prints them)."""
+    pool, seen = [], set()
+    for path in files:
+        for certificate in read_certificates(path) if os.path.getsize(path) else []:
+            if fingerprint(certificate) not in seen:
+                seen.add(fingerprint(certificate))
+                pool.append(certificate)
+    subjects = [parsed(c)["tbs_certificate"]["subject"] for c in pool]
+    with open(out, "w") as f:
+        for at, certificate in enumerate(pool):
+            twins = [other for other, subject in zip(pool, subjects) if other is not certificate and subject == subjects[at]]
+            if not twins:
+                continue
+            if any(other.serial_number == certificate.serial_number for other in twins):
+                told = "SHA-256 fingerprint " + colons(bytes.fromhex(fingerprint(certificate)))
+            else:
+                told = "serial " + serial(certificate)
+            f.write(f"{fingerprint(certificate)}\t{told}\n")
+
+
 def password(path, out):
     with open(path, "rb") as f:
         data = f.read()
@@ -330,6 +497,10 @@ def main():
         signer(*arguments)
     elif command == "weak":
         weak(*arguments)
+    elif command == "paths":
+        paths(*arguments)
+    elif command == "same-names":
+        same_names(*arguments)
     elif command == "password":
         password(*arguments)
     else:

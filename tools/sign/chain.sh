@@ -64,6 +64,55 @@ build_path() {
     openssl pkcs12 -in "$4.p12" -nokeys -passin pass: -out "$4" 2>/dev/null
 }
 
+# Whether openssl takes a path from LEAF to a root of ROOTS through the
+# certificates of UNTRUSTED (may be empty), as Windows checks a code-signing
+# path; its log into LOG.
+#   verify_path LEAF ROOTS UNTRUSTED LOG
+verify_path() {
+  local untrusted=()
+  [ ! -s "$3" ] || untrusted=(-untrusted "$3")
+  # Policies are checked as Windows checks them (-policy_check).
+  openssl verify -no-CApath -no-CAstore -CAfile "$2" "${untrusted[@]}" \
+    -policy_check -policy 2.5.29.32.0 -show_chain -nameopt RFC2253 "$1" >"$4" 2>&1
+}
+
+# What tells CERT apart from a certificate of the same subject among the
+# certificates of the chain ("serial 0A" or "SHA-256 fingerprint ..."):
+# nothing where none shares it, or before plan_chain has read them.
+same_names=''
+#   told_apart CERT
+told_apart() {
+  [ -s "$same_names" ] || return 0
+  local hash
+  hash=$(openssl x509 -in "$1" -outform der | sha256sum | cut -d' ' -f1)
+  awk -F '\t' -v hash="$hash" '$1 == hash { print $2 }' "$same_names"
+}
+
+# CERT's subject, quoted, with what tells it apart: "CN = CA" (serial 0A).
+#   named CERT
+named() {
+  local told
+  told=$(told_apart "$1")
+  printf '"%s"%s' "$(subject_of "$1")" "${told:+ ($told)}"
+}
+
+# The certificate of a path found by name and key whose key identifier is
+# not the one that the certificate under it names, in words, from DIR/path.pem
+# and DIR/mismatch (its depth, the identifier named, the one borne); PARTS
+# holds the certificates of CHAIN (chain-N.pem).
+#   key_id_mismatch DIR CHAIN PARTS
+key_id_mismatch() {
+  local dir=$1 chain=$2 parts=$3 depth wanted borne issuer child from part
+  IFS=$'\t' read -r depth wanted borne <"$dir/mismatch"
+  rm -rf "$dir/parts" && mkdir "$dir/parts" && split_pem "$dir/path.pem" "$dir/parts" c
+  child=$dir/parts/c-$((depth + 1)).pem issuer=$dir/parts/c-$((depth + 2)).pem
+  from="comes with the key"
+  for part in "$parts"/chain-*.pem; do
+    ! cmp -s "$part" "$issuer" || from="is in $chain"
+  done
+  echo "the certificate \"$(subject_of "$issuer")\" (serial $(openssl x509 -in "$issuer" -noout -serial | sed 's/^serial=//')) $from, but its key identifier, $borne, is not the one that $(named "$child") names for its issuer (authority key id $wanted); Windows, as openssl, takes as the issuer only a certificate that bears that key identifier; add to --chain the authority's certificate that bears $wanted, or have $(named "$child") issued again under this one"
+}
+
 # Writes each certificate of FILE, plain PEM as openssl writes it, to
 # DIR/NAME-N.pem (certificates_py split takes any PEM, more slowly).
 #   split_pem FILE DIR NAME
@@ -76,15 +125,21 @@ split_pem() {
 }
 
 # The subjects of the certificates in FILE (plain PEM), quoted, one after the
-# other; with ISSUERS=yes, each with its issuer.
+# other, each with what tells it apart from one of the same name; with
+# ISSUERS=yes, each with its issuer.
 #   subjects FILE [ISSUERS]
 subjects() {
-  local part
+  local part told
   rm -rf "$1.parts" && mkdir "$1.parts" && split_pem "$1" "$1.parts" c
   for part in "$1.parts"/c-*.pem; do
     [ -e "$part" ] || continue
+    told=$(told_apart "$part")
     printf '"%s"' "$(subject_of "$part")"
-    [ "${2:-}" != yes ] || printf ' (issued by "%s")' "$(issuer_of "$part")"
+    if [ "${2:-}" = yes ]; then
+      printf ' (%sissued by "%s")' "${told:+$told, }" "$(issuer_of "$part")"
+    else
+      printf '%s' "${told:+ ($told)}"
+    fi
     printf '\n'
   done | paste -sd'\t' | sed 's/\t/, /g'
 }
@@ -104,25 +159,49 @@ plan_chain() {
   [ ! -s "$carried" ] || split_pem "$carried" "$dir/parts" carried
   cat "$dir/parts"/carried-*.pem >>"$dir/others.pem" 2>/dev/null
 
-  # openssl builds the path, with the roots of CHAIN as its only anchors; its
-  # log says where a path that cannot be built breaks.
-  local untrusted=()
-  [ ! -s "$dir/others.pem" ] || untrusted=(-untrusted "$dir/others.pem")
-  # Policies are checked as Windows checks them: an authority that requires
-  # an explicit policy refuses a certificate under it that names none it allows.
-  if ! openssl verify -no-CApath -no-CAstore -CAfile "$dir/roots.pem" "${untrusted[@]}" \
-    -policy_check -policy 2.5.29.32.0 -show_chain -nameopt RFC2253 "$signer" >"$dir/verify.log" 2>&1; then
-    grep -q '^error 43 at ' "$dir/verify.log" &&
-      die "the path of the certificate \"$(subject_of "$signer")\" to a root in $chain breaks a policy constraint: an authority on it requires an explicit policy, and \"$(subject_of "$signer")\" names none that the path allows; Windows refuses such a path; use a certificate that the authority issued under its policy"
-    die "the certificate \"$(subject_of "$signer")\" does not chain to a root in $chain: $(chain_break "$dir" "$signer" "$chain")"
+  # Certificates of one name are told apart wherever they are named.
+  certificates_py same-names "$dir/same-names" "$signer" "$dir/roots.pem" "$dir/others.pem" 2>"$dir/python.err" ||
+    die "$chain holds a certificate that cannot be read"
+  same_names=$dir/same-names
+  # Windows tries every certificate that bears an issuer's name and holds the
+  # key that signed: each such path, best first, is offered to openssl alone
+  # (its intermediates, the roots of CHAIN as its only anchors), and the first
+  # that openssl takes is the path, whatever the order of CHAIN.
+  rm -rf "$dir/candidates" && mkdir "$dir/candidates"
+  certificates_py paths "$signer" "$dir/roots.pem" "$dir/others.pem" "$dir/candidates" 2>"$dir/python.err" ||
+    die "$chain holds a certificate that cannot be read"
+  local candidate='' tried number
+  for ((number = 1; ; number++)); do
+    tried=$dir/candidates/$number
+    [ -d "$tried" ] || break
+    if verify_path "$signer" "$dir/roots.pem" "$tried/untrusted.pem" "$tried/verify.log"; then
+      candidate=$tried
+      break
+    fi
+  done
+  # Where no certificate holds the key that signed, openssl searches the
+  # whole of CHAIN and the key's certificates, and its log says where the
+  # path breaks; otherwise that of the best path does.
+  local through=$dir/others.pem best=$dir/candidates/1 log=$dir/verify.log path=''
+  if [ -n "$candidate" ]; then
+    through=$candidate/untrusted.pem
+  elif [ -d "$best" ] || ! verify_path "$signer" "$dir/roots.pem" "$dir/others.pem" "$log"; then
+    [ ! -d "$best" ] || log=$best/verify.log path=$best/path.pem
+    # Policies are checked as Windows checks them: an authority that requires
+    # an explicit policy refuses a certificate under it that names none it allows.
+    grep -q '^error 43 at ' "$log" &&
+      die "the path of the certificate $(named "$signer") to a root in $chain breaks a policy constraint: an authority on it requires an explicit policy, and $(named "$signer") names none that the path allows; Windows refuses such a path; use a certificate that the authority issued under its policy"
+    grep -qE '^error (2|20) at ' "$log" && [ -s "$best/mismatch" ] &&
+      die "the certificate $(named "$signer") does not chain to a root in $chain: $(key_id_mismatch "$best" "$chain" "$dir/parts")"
+    die "the certificate $(named "$signer") does not chain to a root in $chain: $(chain_break "$log" "$signer" "$chain" "$path")"
   fi
-  build_path "$signer" "$dir/roots.pem" "$dir/others.pem" "$dir/path.pem" ||
-    die "openssl verified the certificate \"$(subject_of "$signer")\" but gave back no path; report this"
+  build_path "$signer" "$dir/roots.pem" "$through" "$dir/path.pem" ||
+    die "openssl verified the certificate $(named "$signer") but gave back no path; report this"
   # Windows refuses MD5 in code-signing paths, and SHA-1 under public roots;
   # the root's own signature is not checked by anyone.
   local weak
   if ! weak=$(certificates_py weak "$dir/path.pem"); then
-    die "the certificate ${weak%%$'\t'*} on the path of \"$(subject_of "$signer")\" is signed with ${weak#*$'\t'}, which Windows refuses in code signing; use a certificate (and intermediates) that the authority signed with SHA-256 or stronger"
+    die "the certificate ${weak%%$'\t'*} on the path of $(named "$signer") is signed with ${weak#*$'\t'}, which Windows refuses in code signing; use a certificate (and intermediates) that the authority signed with SHA-256 or stronger"
   fi
 
   # Windows narrows the usage along the path: each authority that limits its
@@ -131,8 +210,8 @@ plan_chain() {
   local part narrowed count
   count=$(find "$dir/path" -name 'c-*.pem' | wc -l)
   for ((at = 2; at <= count; at++)); do cat "$dir/path/c-$at.pem"; done >"$dir/authorities.pem"
-  if ! narrowed=$(certificates_py usage codesigning "$dir/authorities.pem"); then
-    die "the authority \"${narrowed%%$'\t'*}\" on the path of \"$(subject_of "$signer")\" limits its extended key usage to ${narrowed#*$'\t'}, without Code Signing: Windows takes no code signature under it; use a certificate that the authority issued for code signing"
+  if ! narrowed=$(certificates_py usage codesigning "$dir/authorities.pem" numbered); then
+    die "the authority $(named "$dir/path/c-$((${narrowed%%$'\t'*} + 1)).pem") on the path of $(named "$signer") limits its extended key usage to ${narrowed#*$'\t'}, without Code Signing: Windows takes no code signature under it; use a certificate that the authority issued for code signing"
   fi
 
   # Into the signature: the intermediates on the path, the root and the
@@ -162,26 +241,36 @@ plan_chain() {
   root_of_path=$dir/path/c-$count.pem
 }
 
-# Why openssl found no path, from its log in DIR, in words.
-#   chain_break DIR SIGNER CHAIN
+# Why openssl found no path, from its LOG, in words; PATH (when given) is the
+# path it was offered, leaf first, where the certificate at a depth is found.
+#   chain_break LOG SIGNER CHAIN [PATH]
 chain_break() {
-  local dir=$1 signer=$2 chain=$3 at code depth file='' names='' part
-  at=$(awk '/^error [0-9]* at / { print previous; exit } { previous = $0 }' "$dir/verify.log")
-  read -r code depth < <(sed -n 's/^error \([0-9]*\) at \([0-9]*\) depth.*/\1 \2/p' "$dir/verify.log")
+  local log=$1 signer=$2 chain=$3 path=${4:-} at code depth file='' subject='' issuer='' part
+  local parts=${log%/*}/parts
+  at=$(awk '/^error [0-9]* at / { print previous; exit } { previous = $0 }' "$log")
+  read -r code depth < <(sed -n 's/^error \([0-9]*\) at \([0-9]*\) depth.*/\1 \2/p' "$log")
   # The certificate where the path broke, and its names as people read them.
   if [ "${depth:-0}" = 0 ]; then
     file=$signer
+  elif [ -n "$path" ]; then
+    rm -rf "$parts.path" && mkdir "$parts.path" && split_pem "$path" "$parts.path" c
+    [ ! -e "$parts.path/c-$((depth + 1)).pem" ] || file=$parts.path/c-$((depth + 1)).pem
   else
-    for part in "$dir/parts"/*.pem; do
+    for part in "$parts"/*.pem; do
       [ "$(openssl x509 -in "$part" -noout -subject -nameopt RFC2253 2>/dev/null)" = "subject=$at" ] && file=$part && break
     done
   fi
-  [ -z "$file" ] || names=$(subject_of "$file" && issuer_of "$file")
-  local subject=${names%%$'\n'*} issuer=${names#*$'\n'}
+  [ -z "$file" ] || subject=$(named "$file") issuer=$(issuer_of "$file")
   case $code in
-    2 | 20) echo "the issuer of \"${subject:-$at}\", \"${issuer:-?}\", is in neither $chain nor the certificates that come with the key; add its certificate (PEM) to --chain" ;;
-    19) echo "it leads to \"${subject:-$at}\", a root that $chain does not hold; give that root in --chain" ;;
-    '') head -n 1 "$dir/verify.log" ;;
-    *) echo "\"${subject:-$at}\": $(sed -n 's/^error [0-9]* at [0-9]* depth lookup: *//p' "$dir/verify.log" | head -n 1)" ;;
+    2 | 20) echo "the issuer of ${subject:-\"$at\"}, \"${issuer:-?}\", is in neither $chain nor the certificates that come with the key; add its certificate (PEM) to --chain" ;;
+    # Where no certificate of the issuer's name holds the key that signed.
+    7) if [ -z "$path" ]; then
+      echo "no certificate named \"${issuer:-?}\" in $chain or among those that come with the key holds the key that signed ${subject:-\"$at\"}; add to --chain the certificate of the authority's key that issued it (PEM)"
+    else
+      echo "${subject:-\"$at\"}: $(sed -n 's/^error [0-9]* at [0-9]* depth lookup: *//p' "$log" | head -n 1)"
+    fi ;;
+    19) echo "it leads to ${subject:-\"$at\"}, a root that $chain does not hold; give that root in --chain" ;;
+    '') head -n 1 "$log" ;;
+    *) echo "${subject:-\"$at\"}: $(sed -n 's/^error [0-9]* at [0-9]* depth lookup: *//p' "$log" | head -n 1)" ;;
   esac
 }
