@@ -10,12 +10,15 @@ The paths below answer wrongly, each in one way:
   /no-token      granted, with no token
   /refuse-bare   a refusal that says why by its failure bits alone
   /html          an HTML page
+  /plain         a line of text
   /random        bytes that are no timestamp reply
+  /not-http      bytes that are no HTTP reply
   /other-data    a token for other data than the request's
   /expired       a token by FOLDER/tsa-expired.pem, expired before now
+  /future        a token by FOLDER/tsa-future.pem, not yet valid
   /no-eku        a token by FOLDER/tsa-noeku.pem, without Time Stamping
   /no-certs      a token that carries no certificate
-The last four sign with FOLDER/tsa.key, as a server would (openssl ts makes
+The last five sign with FOLDER/tsa.key, as a server would (openssl ts makes
 none of them).
 
   local_tsa.py FOLDER [--https]
@@ -100,9 +103,11 @@ def wrong(name, request):
         return "application/timestamp-reply", b"\x30" + bytes([len(status)]) + status
     if name == "html":
         return "text/html", b"<html><body><h1>Welcome</h1></body></html>\n"
+    if name == "plain":
+        return "text/plain", b"timestamps are served at /tsa\n"
     if name == "random":
         return "application/timestamp-reply", bytes.fromhex("9f3c01d2") + os.urandom(60)
-    signers = {"other-data": "tsa.pem", "expired": "tsa-expired.pem", "no-eku": "tsa-noeku.pem", "no-certs": "tsa.pem"}
+    signers = {"other-data": "tsa.pem", "expired": "tsa-expired.pem", "future": "tsa-future.pem", "no-eku": "tsa-noeku.pem", "no-certs": "tsa.pem"}
     if name in signers:
         return "application/timestamp-reply", token(
             request, signers[name], other_data=name == "other-data", with_certificates=name != "no-certs")
@@ -115,6 +120,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         name = self.path.strip("/") or "tsa"
         if not name.replace("-", "").isalnum():
             self.send_error(404)
+            return
+        if name == "not-http":
+            self.wfile.write(b"\x16\x03\x01 no status line\r\n\r\n")
+            self.close_connection = True
             return
         answer = wrong(name, request)
         if answer is None:

@@ -261,8 +261,10 @@ make_pki() (
 )
 
 # Timestamp servers' certificates that must be refused, for local_tsa.py's
-# /expired and /no-eku (tsa.key, under the root, in FOLDER of make_pki):
+# /expired, /future and /no-eku (tsa.key, under the root, in FOLDER of
+# make_pki):
 #   tsa-expired.pem               expired before now
+#   tsa-future.pem                not valid until 2099
 #   tsa-noeku.pem                 for code signing, not Time Stamping
 make_tsa_pki() (
   set -e
@@ -271,4 +273,6 @@ make_tsa_pki() (
   openssl x509 -req -in tsa.csr -CA root.pem -CAkey root.key -CAcreateserial -days -1 -extfile tsa.ext -out tsa-expired.pem
   openssl x509 -req -in tsa.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile tsa-noeku.ext \
     -out tsa-noeku.pem
+  openssl ca -batch -config ca.cnf -cert root.pem -keyfile root.key -in tsa.csr -startdate 20990101000000Z \
+    -enddate 20991231000000Z -extfile tsa.ext -out tsa-future.pem
 )

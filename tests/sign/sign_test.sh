@@ -211,6 +211,17 @@ tsa_url=http://127.0.0.1:$(cat "$work/tsa.port")
   fail "signing with a timestamp failed: $(tail -n 1 "$work/err")"
 osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
   grep -q '^Timestamp Server Signature verification: ok' || fail "the signed file carries no verified timestamp"
+# An osslsigncode that signs on without the timestamp when timestamping
+# fails, as another version may: the script must still say why.
+cat >"$work/untimed-osslsigncode" <<UNTIMED
+#!/usr/bin/env bash
+arguments=()
+while [ \$# -gt 0 ]; do
+  case \$1 in -ts) shift 2 ;; *) arguments+=("\$1"); shift ;; esac
+done
+exec "$shims/osslsigncode" "\${arguments[@]}"
+UNTIMED
+chmod +x "$work/untimed-osslsigncode"
 # ... from an HTTPS server whose TLS certificate only --timestamp-https-ca
 # holds the CA of (osslsigncode 2.9; 2.5 cannot be given one, and says so).
 /usr/bin/python3 "$here/local_tsa.py" "$pki" --https >"$work/https.port" 2>"$work/https.log" &
@@ -472,10 +483,17 @@ errors=(
   "an HTTPS timestamp server whose CA the system does not hold|signing|the timestamp server HTTPS_URL answered over HTTPS with a certificate that the system's CA certificates do not trust; name its CA (PEM) with --timestamp-https-ca|$code|--timestamp|HTTPS_URL"
   "a timestamp server that grants no token|signing|the timestamp server TSA/no-token granted the timestamp (status 0) but its reply holds no timestamp token|$code|--timestamp|TSA/no-token"
   "a timestamp server that answers with a web page|signing|the timestamp server TSA/html answered with an HTML page (Content-Type text/html), not a timestamp reply|$code|--timestamp|TSA/html"
+  "a timestamp server that answers with text|signing|the timestamp server TSA/plain answered with Content-Type text/plain, not a timestamp reply (application/timestamp-reply)|$code|--timestamp|TSA/plain"
   "a timestamp server that answers with random bytes|signing|the timestamp server TSA/random answered with 64 bytes that are no timestamp reply|$code|--timestamp|TSA/random"
+  "a timestamp server that answers with no HTTP|signing|the timestamp server TSA/not-http answered with bytes that are no HTTP reply|$code|--timestamp|TSA/not-http"
   "a timestamp server's address that is not found|signing|the timestamp server TSA/no.such answered with HTTP status 404 (Not Found), not a timestamp reply|$code|--timestamp|TSA/no.such"
   "a timestamp for other data|signing|the timestamp in the signed x86 release is of other data: its digest is not that of the signature it is attached to, so the timestamp server TSA/other-data answers for another request|$code|--timestamp|TSA/other-data|--tsa-chain|$pki/root.pem"
   "a timestamp by an expired certificate|signing|the timestamp server TSA/expired signed the timestamp with its certificate \"CN = Throwaway Timestamps\", which had expired (on $(date -u -d "$(openssl x509 -in "$pki/tsa-expired.pem" -noout -enddate | cut -d= -f2)" '+%Y-%m-%d %H:%M:%S') UTC) at the timestamp's time, 20|$code|--timestamp|TSA/expired|--tsa-chain|$pki/root.pem"
+  "a timestamp by a certificate not yet valid|signing|the timestamp server TSA/future signed the timestamp with its certificate \"CN = Throwaway Timestamps\", which was not yet valid (from 2099-01-01 00:00:00 UTC) at the timestamp's time, 20|$code|--timestamp|TSA/future|--tsa-chain|$pki/root.pem"
+  "a timestamp server that refuses without words|signing|the timestamp server TSA/refuse-bare refused to timestamp (status 2, failure: badDataFormat, badRequest)|$code|--timestamp|TSA/refuse-bare"
+  "signed without the timestamp that the server grants|signing|the signed x86 release carries no timestamp, though the timestamp server TSA/tsa grants one when asked|OSSLSIGNCODE=$work/untimed-osslsigncode|$code|--timestamp|TSA/tsa|--tsa-chain|$pki/root.pem"
+  "signed without a timestamp, the server granting no token|signing|the timestamp server TSA/no-token granted the timestamp (status 0) but its reply holds no timestamp token|OSSLSIGNCODE=$work/untimed-osslsigncode|$code|--timestamp|TSA/no-token"
+  "signed without a timestamp, the server silent when asked|signing|timestamp server SILENT did not answer within 2 s|OSSLSIGNCODE=$work/untimed-osslsigncode|$code|--timestamp|SILENT|--timestamp-timeout|2"
   "a timestamp by a certificate without Time Stamping|signing|the timestamp server TSA/no-eku signed the timestamp with its certificate \"CN = Throwaway Timestamps\", whose extended key usage is Code Signing, without Time Stamping|$code|--timestamp|TSA/no-eku|--tsa-chain|$pki/root.pem"
   "a timestamp without its signer's certificate|signing|the timestamp server TSA/no-certs sent its timestamp without the certificate that signed it (serial $(serial_of "$pki/tsa.pem"))|$code|--timestamp|TSA/no-certs|--tsa-chain|$pki/root.pem"
   "a PIN in the key's URI|before|--key holds the token's PIN (pin-value; the URI is not shown, as it holds the PIN); give the key's URI without it, and the PIN with --password-env or --password-file|--pkcs11-module|$softhsm|--key|$token_key;pin-value=$pin|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"

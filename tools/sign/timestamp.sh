@@ -65,6 +65,7 @@ timestamp_answer() {
       why=${fields[2]:+, \"${fields[2]}\"}
       [ -n "$why" ] || why=${fields[3]:+, failure: ${fields[3]}}
       echo "the timestamp server $timestamp refused to timestamp (status ${fields[1]}$why); try another server of the authority, or sign without --timestamp" ;;
+    not-http) echo "the timestamp server $timestamp answered with bytes that are no HTTP reply; check the URL (its scheme and port), or sign without --timestamp" ;;
     http) echo "the timestamp server $timestamp answered with HTTP status ${fields[1]} (${fields[2]}), not a timestamp reply; check the URL, or sign without --timestamp" ;;
     content)
       if [ "${fields[1]}" = text/html ]; then
@@ -89,7 +90,7 @@ timestamp_break() {
   case ${fields[0]:-} in
     none)
       verdict=$(timestamp_answer)
-      echo "${verdict:-"the signed $2 release carries no timestamp, though the timestamp server $timestamp grants one when asked; sign again, or sign without --timestamp"}"
+      echo "${verdict:-"the signed $2 release carries no timestamp, though the timestamp server $timestamp grants one when asked: osslsigncode signed without it; sign again, or sign without --timestamp"}"
       return ;;
     other-data)
       echo "the timestamp in the signed $2 release is of other data: its digest is not that of the signature it is attached to, so the timestamp server $timestamp answers for another request; try another server of the authority, or sign without --timestamp"

@@ -7,6 +7,7 @@
       when given, else the system's), and prints what it answered, one line
       of tab-separated fields:
         silent | unreachable REASON | untrusted REASON
+        not-http REASON             (bytes that are no HTTP reply)
         http STATUS REASON          (an HTTP status other than 200)
         content TYPE                (a content type other than a reply's)
         garbage SIZE                (bytes that are no timestamp reply)
@@ -29,6 +30,7 @@
 Exit 0 with a verdict; 2 when the arguments or SIGNATURE cannot be read.
 """
 import hashlib
+import http.client
 import os
 import socket
 import ssl
@@ -118,6 +120,8 @@ def ask(url, seconds, ca_file=None):
         return ["unreachable", str(error.reason)]
     except (socket.timeout, TimeoutError):
         return ["silent"]
+    except http.client.HTTPException as error:
+        return ["not-http", type(error).__name__]
     except (OSError, ValueError) as error:
         return ["unreachable", str(error)]
     if kind != REPLY_TYPE:
@@ -215,7 +219,7 @@ def main(arguments):
         else:
             print(__doc__.strip(), file=sys.stderr)
             return 2
-    except (OSError, ValueError, TypeError, KeyError) as error:
+    except (OSError, ValueError, TypeError, KeyError, IndexError) as error:
         print(f"timestamps.py: {error}", file=sys.stderr)
         return 2
     print("\t".join(verdict))
