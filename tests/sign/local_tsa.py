@@ -18,7 +18,8 @@ The paths below answer wrongly, each in one way:
   /future        a token by FOLDER/tsa-future.pem, not yet valid
   /no-eku        a token by FOLDER/tsa-noeku.pem, without Time Stamping
   /no-certs      a token that carries no certificate
-The last five sign with FOLDER/tsa.key, as a server would (openssl ts makes
+  /bad-signature a token whose signature is not of its contents
+The last six sign with FOLDER/tsa.key, as a server would (openssl ts makes
 none of them).
 
   local_tsa.py FOLDER [--https]
@@ -49,7 +50,7 @@ def load_certificate(name):
     return x509.Certificate.load(der)
 
 
-def token(request, certificate, other_data=False, with_certificates=True):
+def token(request, certificate, other_data=False, with_certificates=True, bad_signature=False):
     """A granted reply whose token is signed with tsa.key as CERTIFICATE."""
     query = tsp.TimeStampReq.load(request)
     imprint = query["message_imprint"]
@@ -73,6 +74,8 @@ def token(request, certificate, other_data=False, with_certificates=True):
     with open(os.path.join(folder, "tsa.key"), "rb") as f:
         key = serialization.load_pem_private_key(f.read(), None)
     signature = key.sign(attributes.dump(), padding.PKCS1v15(), hashes.SHA256())
+    if bad_signature:
+        signature = signature[:-1] + bytes([signature[-1] ^ 1])
     signer = cms.SignerInfo({
         "version": "v1",
         "sid": cms.SignerIdentifier({"issuer_and_serial_number": {
@@ -107,10 +110,12 @@ def wrong(name, request):
         return "text/plain", b"timestamps are served at /tsa\n"
     if name == "random":
         return "application/timestamp-reply", bytes.fromhex("9f3c01d2") + os.urandom(60)
-    signers = {"other-data": "tsa.pem", "expired": "tsa-expired.pem", "future": "tsa-future.pem", "no-eku": "tsa-noeku.pem", "no-certs": "tsa.pem"}
+    signers = {"other-data": "tsa.pem", "expired": "tsa-expired.pem", "future": "tsa-future.pem",
+               "no-eku": "tsa-noeku.pem", "no-certs": "tsa.pem", "bad-signature": "tsa.pem"}
     if name in signers:
         return "application/timestamp-reply", token(
-            request, signers[name], other_data=name == "other-data", with_certificates=name != "no-certs")
+            request, signers[name], other_data=name == "other-data", with_certificates=name != "no-certs",
+            bad_signature=name == "bad-signature")
     return None
 
 

@@ -98,6 +98,9 @@ timestamp_break() {
     no-certificate)
       echo "the timestamp server $timestamp sent its timestamp without the certificate that signed it (${fields[1]}): Windows could not validate the timestamp; use a timestamp server whose replies carry their certificate, or sign without --timestamp"
       return ;;
+    bad-signature)
+      echo "the timestamp in the signed $2 release does not verify with its own certificate \"$signer\": its signature is not of its contents by that certificate's key; the reply was changed on its way, or the server signs wrongly; try another server of the authority, or sign without --timestamp"
+      return ;;
     expired)
       echo "the timestamp server $timestamp signed the timestamp with its certificate \"$signer\", which had expired (on ${fields[1]}) at the timestamp's time, ${fields[2]}: Windows takes no such timestamp; try another server of the authority, or sign without --timestamp"
       return ;;

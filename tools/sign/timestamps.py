@@ -23,6 +23,8 @@
         none                        (no timestamp token)
         other-data                  (its digest is not the signature's)
         no-certificate SIGNER_ID    (it carries none that matches its signer)
+        bad-signature               (its signer's certificate and signature
+                                    do not match its contents)
         expired NOT_AFTER TIME
         not-yet-valid NOT_BEFORE TIME
         no-time-stamping USAGES     (empty: no extended key usage)
@@ -39,6 +41,10 @@ import urllib.error
 import urllib.request
 
 from asn1crypto import cms, core, pem, tsp, x509
+from cryptography import x509 as crypto_x509
+from cryptography.exceptions import InvalidSignature
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
 
 REPLY_TYPE = "application/timestamp-reply"
 # RFC 3161 in Authenticode: the token is an unsigned attribute of the signer.
@@ -164,6 +170,32 @@ def usages(certificate):
     return [names.get(purpose.dotted, purpose.dotted) for purpose in value]
 
 
+def signature_holds(content, certificate):
+    """Whether the token's signer signed its contents with CERTIFICATE's key."""
+    signer = content["signer_infos"][0]
+    attributes = signer["signed_attrs"]
+    algorithm = signer["digest_algorithm"]["algorithm"].native
+    digests = [a["values"][0].native for a in attributes if a["type"].native == "message_digest"]
+    if getattr(hashlib, algorithm, None) is None or len(digests) != 1:
+        return False
+    if hashlib.new(algorithm, content["encap_content_info"]["content"].contents).digest() != digests[0]:
+        return False
+    # What is signed is the attributes as a SET, not under their [0] tag.
+    signed = b"\x31" + attributes.dump()[1:]
+    key = crypto_x509.load_der_x509_certificate(certificate.dump()).public_key()
+    chosen = getattr(hashes, algorithm.upper())()
+    try:
+        if isinstance(key, rsa.RSAPublicKey):
+            key.verify(signer["signature"].native, signed, padding.PKCS1v15(), chosen)
+        elif isinstance(key, ec.EllipticCurvePublicKey):
+            key.verify(signer["signature"].native, signed, ec.ECDSA(chosen))
+        else:
+            return False
+    except InvalidSignature:
+        return False
+    return True
+
+
 def judge_token(signature_file, out, signer_out):
     signed = read_signature(signature_file)
     signer = signed["signer_infos"][0]
@@ -193,6 +225,8 @@ def judge_token(signature_file, out, signer_out):
     certificate = found[0]
     with open(signer_out, "wb") as f:
         f.write(to_pem([certificate]))
+    if not signature_holds(content, certificate):
+        return ["bad-signature"]
     when = content["encap_content_info"]["content"].parsed["gen_time"].native
     validity = certificate["tbs_certificate"]["validity"]
     not_before, not_after = validity["not_before"].native, validity["not_after"].native
