@@ -315,22 +315,15 @@ for arch in "${arches[@]}"; do
     -in "$unsigned" -out "$signed" >"$work/sign.log" 2>&1
   status=$?
   if [ "$status" != 0 ]; then
-    refused=$(sed -n 's/.*[Tt]ime[- ]\{0,1\}[Ss]tamp[a-z]* failed: *\(status [0-9][0-9]*\).*/\1/p' "$work/sign.log" | head -n 1)
     if [ -n "$timestamp" ] && { [ "$status" = 124 ] || [ "$status" = 137 ]; }; then
       die "the timestamp server $timestamp did not answer within $timestamp_timeout s; check the URL and the network, or sign without --timestamp"
-    elif [ -n "$timestamp" ] && [ -n "$refused" ]; then
-      # The server answered, with a refusal: its own words say why.
-      text=$(grep -A1 -m1 "$refused" "$work/sign.log" | sed -n 2p)
-      die "the timestamp server $timestamp refused to timestamp ($refused${text:+, \"$text\"}); try another server of the authority, or sign without --timestamp"
-    # OpenSSL's code for a TLS certificate that does not verify (SSL's
-    # certificate verify failed, 0x86).
-    elif [ -n "$timestamp" ] && grep -qE ':error:0A000086:' "$work/sign.log"; then
-      trusted_by="the system's CA certificates"
-      [ -z "$https_ca" ] || trusted_by=$https_ca
-      die "the timestamp server $timestamp answered over HTTPS with a certificate that $trusted_by do not trust; name its CA (PEM) with --timestamp-https-ca, or use its http:// address"
-    elif [ -n "$timestamp" ] && grep -qE 'HTTP failure|[Tt]imestamp|Time-Stamp' "$work/sign.log"; then
-      die "the timestamp server $timestamp did not answer; check the URL and the network, or sign without --timestamp"
-    elif [ -n "$pkcs12" ] && grep -qiE 'wrong password|mac verify' "$work/sign.log"; then
+    fi
+    # Whether the timestamp server's answer made signing fail is asked of
+    # the server itself, once, as osslsigncode asked it.
+    answer=''
+    [ -z "$timestamp" ] || answer=$(timestamp_answer)
+    [ -z "$answer" ] || die "$answer"
+    if [ -n "$pkcs12" ] && grep -qiE 'wrong password|mac verify' "$work/sign.log"; then
       die "wrong password for $pkcs12; check the password (or the variable or file that holds it)"
     elif [ -n "$pkcs12" ]; then
       die "osslsigncode could not sign with $pkcs12: $(reason "$work/sign.log"); check that it holds the key with its certificate"

@@ -312,3 +312,20 @@ make_pki() (
   softhsm2-util --import signer.p8 --token signing --label shipping-key --id 02 --pin "$pin"
   rm signer.p8
 )
+
+# Timestamp servers' certificates that must be refused, for local_tsa.py's
+# /expired, /future and /no-eku (tsa.key, under the root, in FOLDER of
+# make_pki):
+#   tsa-expired.pem               expired before now
+#   tsa-future.pem                not valid until 2099
+#   tsa-noeku.pem                 for code signing, not Time Stamping
+make_tsa_pki() (
+  set -e
+  cd "$1"
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >tsa-noeku.ext
+  openssl x509 -req -in tsa.csr -CA root.pem -CAkey root.key -CAcreateserial -days -1 -extfile tsa.ext -out tsa-expired.pem
+  openssl x509 -req -in tsa.csr -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile tsa-noeku.ext \
+    -out tsa-noeku.pem
+  openssl ca -batch -config ca.cnf -cert root.pem -keyfile root.key -in tsa.csr -startdate 20990101000000Z \
+    -enddate 20991231000000Z -extfile tsa.ext -out tsa-future.pem
+)

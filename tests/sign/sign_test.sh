@@ -199,8 +199,10 @@ for tool in tools/sign-release.sh tools/sign/rebuilt.sh tools/authenticode.py to
 done
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS after signing again"
 
-# --- Signing again, with a timestamp from a server on this machine.
-python3 "$here/local_tsa.py" "$pki" >"$work/tsa.port" 2>"$work/tsa.log" &
+# --- Signing again, with a timestamp from a server on this machine (Debian's
+# Python, which has asn1crypto, as the script's).
+make_tsa_pki "$pki" >>"$work/pki.log" 2>&1 || { cat "$work/pki.log"; echo "FAIL: the timestamp servers' certificates"; exit 1; }
+/usr/bin/python3 "$here/local_tsa.py" "$pki" >"$work/tsa.port" 2>"$work/tsa.log" &
 tsa=$!
 for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
 tsa_url=http://127.0.0.1:$(cat "$work/tsa.port")
@@ -209,9 +211,20 @@ tsa_url=http://127.0.0.1:$(cat "$work/tsa.port")
   fail "signing with a timestamp failed: $(tail -n 1 "$work/err")"
 osslsigncode verify -CAfile "$pki/root.pem" -TSA-CAfile "$pki/root.pem" -in "$dist/signed/x86/tovaldrine.exe" 2>&1 |
   grep -q '^Timestamp Server Signature verification: ok' || fail "the signed file carries no verified timestamp"
+# An osslsigncode that signs on without the timestamp when timestamping
+# fails, as another version may: the script must still say why.
+cat >"$work/untimed-osslsigncode" <<UNTIMED
+#!/usr/bin/env bash
+arguments=()
+while [ \$# -gt 0 ]; do
+  case \$1 in -ts) shift 2 ;; *) arguments+=("\$1"); shift ;; esac
+done
+exec "$shims/osslsigncode" "\${arguments[@]}"
+UNTIMED
+chmod +x "$work/untimed-osslsigncode"
 # ... from an HTTPS server whose TLS certificate only --timestamp-https-ca
 # holds the CA of (osslsigncode 2.9; 2.5 cannot be given one, and says so).
-python3 "$here/local_tsa.py" "$pki" --https >"$work/https.port" 2>"$work/https.log" &
+/usr/bin/python3 "$here/local_tsa.py" "$pki" --https >"$work/https.port" 2>"$work/https.log" &
 https_tsa=$!
 for _ in $(seq 50); do [ -s "$work/https.port" ] && break; sleep 0.1; done
 https_url=https://127.0.0.1:$(cat "$work/https.port")
@@ -478,6 +491,22 @@ errors=(
   "a PKCS#12 file without an integrity MAC|before|$pki/nomac.p12 has no integrity MAC|--pkcs12|$pki/nomac.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
   "the key's expired certificate listed before its renewal|before|$pki/renewal.p12 lists the key's certificate \"CN = Throwaway Signer, O = Test\" (expired on |--pkcs12|$pki/renewal.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
   "an HTTPS timestamp server whose CA the system does not hold|signing|the timestamp server HTTPS_URL answered over HTTPS with a certificate that the system's CA certificates do not trust; name its CA (PEM) with --timestamp-https-ca|$code|--timestamp|HTTPS_URL"
+  "a timestamp server that grants no token|signing|the timestamp server TSA/no-token granted the timestamp (status 0) but its reply holds no timestamp token|$code|--timestamp|TSA/no-token"
+  "a timestamp server that answers with a web page|signing|the timestamp server TSA/html answered with an HTML page (Content-Type text/html), not a timestamp reply|$code|--timestamp|TSA/html"
+  "a timestamp server that answers with text|signing|the timestamp server TSA/plain answered with Content-Type text/plain, not a timestamp reply (application/timestamp-reply)|$code|--timestamp|TSA/plain"
+  "a timestamp server that answers with random bytes|signing|the timestamp server TSA/random answered with 64 bytes that are no timestamp reply|$code|--timestamp|TSA/random"
+  "a timestamp server that answers with no HTTP|signing|the timestamp server TSA/not-http answered with bytes that are no HTTP reply|$code|--timestamp|TSA/not-http"
+  "a timestamp server's address that is not found|signing|the timestamp server TSA/no.such answered with HTTP status 404 (Not Found), not a timestamp reply|$code|--timestamp|TSA/no.such"
+  "a timestamp for other data|signing|the timestamp in the signed x86 release is of other data: its digest is not that of the signature it is attached to, so the timestamp server TSA/other-data answers for another request|$code|--timestamp|TSA/other-data|--tsa-chain|$pki/root.pem"
+  "a timestamp by an expired certificate|signing|the timestamp server TSA/expired signed the timestamp with its certificate \"CN = Throwaway Timestamps\", which had expired (on $(date -u -d "$(openssl x509 -in "$pki/tsa-expired.pem" -noout -enddate | cut -d= -f2)" '+%Y-%m-%d %H:%M:%S') UTC) at the timestamp's time, 20|$code|--timestamp|TSA/expired|--tsa-chain|$pki/root.pem"
+  "a timestamp by a certificate not yet valid|signing|the timestamp server TSA/future signed the timestamp with its certificate \"CN = Throwaway Timestamps\", which was not yet valid (from 2099-01-01 00:00:00 UTC) at the timestamp's time, 20|$code|--timestamp|TSA/future|--tsa-chain|$pki/root.pem"
+  "a timestamp server that refuses without words|signing|the timestamp server TSA/refuse-bare refused to timestamp (status 2, failure: badDataFormat, badRequest)|$code|--timestamp|TSA/refuse-bare"
+  "signed without the timestamp that the server grants|signing|the signed x86 release carries no timestamp, though the timestamp server TSA/tsa grants one when asked|OSSLSIGNCODE=$work/untimed-osslsigncode|$code|--timestamp|TSA/tsa|--tsa-chain|$pki/root.pem"
+  "signed without a timestamp, the server granting no token|signing|the timestamp server TSA/no-token granted the timestamp (status 0) but its reply holds no timestamp token|OSSLSIGNCODE=$work/untimed-osslsigncode|$code|--timestamp|TSA/no-token"
+  "signed without a timestamp, the server silent when asked|signing|timestamp server SILENT did not answer within 2 s|OSSLSIGNCODE=$work/untimed-osslsigncode|$code|--timestamp|SILENT|--timestamp-timeout|2"
+  "a timestamp by a certificate without Time Stamping|signing|the timestamp server TSA/no-eku signed the timestamp with its certificate \"CN = Throwaway Timestamps\", whose extended key usage is Code Signing, without Time Stamping|$code|--timestamp|TSA/no-eku|--tsa-chain|$pki/root.pem"
+  "a timestamp whose signature is not of its contents|signing|the timestamp in the signed x86 release does not verify with its own certificate \"CN = Throwaway Timestamps\": its signature is not of its contents by that certificate's key|$code|--timestamp|TSA/bad-signature|--tsa-chain|$pki/root.pem"
+  "a timestamp without its signer's certificate|signing|the timestamp server TSA/no-certs sent its timestamp without the certificate that signed it (serial $(serial_of "$pki/tsa.pem"))|$code|--timestamp|TSA/no-certs|--tsa-chain|$pki/root.pem"
   "a PIN in the key's URI|before|--key holds the token's PIN (pin-value; the URI is not shown, as it holds the PIN); give the key's URI without it, and the PIN with --password-env or --password-file|--pkcs11-module|$softhsm|--key|$token_key;pin-value=$pin|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
   "a path that breaks a policy constraint|before|the path of the certificate \"CN = Throwaway Signer, O = Test\" to a root in $pki/policy-chain.pem breaks a policy constraint: an authority on it requires an explicit policy|--pkcs12|$pki/policy-code.p12|--chain|$pki/policy-chain.pem|--password-file|$work/password-file"
   "an intermediate signed with SHA-1|before|the certificate \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/sha1-ca.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with SHA-1, which Windows refuses|--pkcs12|$pki/sha1-issued.p12|--chain|$pki/sha1-chain.pem|--password-file|$work/password-file"

@@ -1,0 +1,264 @@
+#!/usr/bin/python3
+"""Timestamp replies and tokens, read and judged, for tools/sign-release.sh.
+
+  timestamps.py ask URL SECONDS [CA_FILE]
+      asks the RFC 3161 server at URL for a timestamp of a SHA-256 digest,
+      waiting at most SECONDS (over https, trusting CA_FILE's certificates
+      when given, else the system's), and prints what it answered, one line
+      of tab-separated fields:
+        silent | unreachable REASON | untrusted REASON
+        not-http REASON             (bytes that are no HTTP reply)
+        http STATUS REASON          (an HTTP status other than 200)
+        content TYPE                (a content type other than a reply's)
+        garbage SIZE                (bytes that are no timestamp reply)
+        refused STATUS TEXT FAILURES
+        no-token STATUS             (granted, without a token)
+        other-data                  (a token for another digest)
+        granted
+  timestamps.py token SIGNATURE OUT SIGNER
+      reads the timestamp token in SIGNATURE (an Authenticode signature,
+      PEM or DER), writes the certificates it carries to OUT and the one
+      that signed it to SIGNER (PEM), and prints what is wrong with it, one
+      line of tab-separated fields (TIME: the token's, in UTC):
+        none                        (no timestamp token)
+        other-data                  (its digest is not the signature's)
+        no-certificate SIGNER_ID    (it carries none that matches its signer)
+        bad-signature               (its signer's certificate and signature
+                                    do not match its contents)
+        expired NOT_AFTER TIME
+        not-yet-valid NOT_BEFORE TIME
+        no-time-stamping USAGES     (empty: no extended key usage)
+        fine
+Exit 0 with a verdict; 2 when the arguments or SIGNATURE cannot be read.
+"""
+import hashlib
+import http.client
+import os
+import socket
+import ssl
+import sys
+import urllib.error
+import urllib.request
+
+from asn1crypto import cms, core, pem, tsp, x509
+from cryptography import x509 as crypto_x509
+from cryptography.exceptions import InvalidSignature
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
+
+REPLY_TYPE = "application/timestamp-reply"
+# RFC 3161 in Authenticode: the token is an unsigned attribute of the signer.
+TOKEN_ATTRIBUTE = "1.3.6.1.4.1.311.3.3.1"
+TIME_STAMPING = "1.3.6.1.5.5.7.3.8"
+
+
+class Reply(core.Sequence):
+    """TimeStampResp, whose token a refusal (or a faulty grant) leaves out."""
+    _fields = [
+        ("status", tsp.PKIStatusInfo),
+        ("time_stamp_token", cms.ContentInfo, {"optional": True}),
+    ]
+
+
+STATUS_CODES = {name: number for number, name in tsp.PKIStatus._map.items()}
+
+
+def _camel(name):
+    first, *rest = str(name).split("_")
+    return first + "".join(part.title() for part in rest)
+
+
+def request_for(digest):
+    return tsp.TimeStampReq({
+        "version": "v1",
+        "message_imprint": {"hash_algorithm": {"algorithm": "sha256"}, "hashed_message": digest},
+        "nonce": int.from_bytes(os.urandom(8), "big"),
+        "cert_req": True,
+    }).dump()
+
+
+def imprint_of(token):
+    """The TSTInfo's message imprint as (algorithm, digest)."""
+    info = token["content"]["encap_content_info"]["content"].parsed
+    imprint = info["message_imprint"]
+    return imprint["hash_algorithm"]["algorithm"].native, imprint["hashed_message"].native
+
+
+def judge_reply(body, digest):
+    try:
+        reply = Reply.load(body, strict=True)
+        status = reply["status"]
+        code = STATUS_CODES.get(status["status"].native, status["status"].native)
+        text = "; ".join(status["status_string"].native or [])
+        # As RFC 3161 names them: badAlg, not asn1crypto's bad_alg.
+        failures = ", ".join(sorted(_camel(name) for name in status["fail_info"].native or ()))
+        token = reply["time_stamp_token"]
+        if code not in (0, 1):
+            return ["refused", str(code), text, failures]
+        if not token:
+            return ["no-token", str(code)]
+        if token["content_type"].native != "signed_data":
+            raise ValueError("the token is no signed data")
+        algorithm, hashed = imprint_of(token)
+    except (ValueError, TypeError, KeyError, AttributeError):
+        return ["garbage", str(len(body))]
+    if algorithm != "sha256" or hashed != digest:
+        return ["other-data"]
+    return ["granted"]
+
+
+def ask(url, seconds, ca_file=None):
+    digest = hashlib.sha256(os.urandom(32)).digest()
+    request = urllib.request.Request(url, data=request_for(digest),
+                                     headers={"Content-Type": "application/timestamp-query"})
+    context = ssl.create_default_context(cafile=ca_file) if ca_file else ssl.create_default_context()
+    try:
+        with urllib.request.urlopen(request, timeout=seconds, context=context) as answer:
+            kind = answer.headers.get_content_type()
+            body = answer.read()
+    except urllib.error.HTTPError as error:
+        return ["http", str(error.code), str(error.reason)]
+    except urllib.error.URLError as error:
+        if isinstance(error.reason, ssl.SSLCertVerificationError):
+            return ["untrusted", str(error.reason.verify_message)]
+        if isinstance(error.reason, (socket.timeout, TimeoutError)):
+            return ["silent"]
+        return ["unreachable", str(error.reason)]
+    except (socket.timeout, TimeoutError):
+        return ["silent"]
+    except http.client.HTTPException as error:
+        return ["not-http", type(error).__name__]
+    except (OSError, ValueError) as error:
+        return ["unreachable", str(error)]
+    if kind != REPLY_TYPE:
+        return ["content", kind]
+    return judge_reply(body, digest)
+
+
+def read_signature(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if pem.detect(data):
+        _, _, data = pem.unarmor(data)
+    signed = cms.ContentInfo.load(data)
+    if signed["content_type"].native != "signed_data":
+        raise ValueError("not signed data")
+    return signed["content"]
+
+
+def token_of(signer):
+    attributes = signer["unsigned_attrs"]
+    if isinstance(attributes, core.Void):
+        return None
+    for attribute in attributes:
+        if attribute["type"].dotted == TOKEN_ATTRIBUTE:
+            return attribute["values"][0]
+    return None
+
+
+def to_pem(certificates):
+    return b"".join(pem.armor("CERTIFICATE", c.dump()) for c in certificates)
+
+
+def usages(certificate):
+    names = {"1.3.6.1.5.5.7.3.1": "TLS Web Server Authentication", "1.3.6.1.5.5.7.3.2": "TLS Web Client Authentication",
+             "1.3.6.1.5.5.7.3.3": "Code Signing", "1.3.6.1.5.5.7.3.4": "E-mail Protection",
+             TIME_STAMPING: "Time Stamping", "1.3.6.1.5.5.7.3.9": "OCSP Signing"}
+    value = certificate.extended_key_usage_value
+    if value is None:
+        return None
+    return [names.get(purpose.dotted, purpose.dotted) for purpose in value]
+
+
+def signature_holds(content, certificate):
+    """Whether the token's signer signed its contents with CERTIFICATE's key."""
+    signer = content["signer_infos"][0]
+    attributes = signer["signed_attrs"]
+    algorithm = signer["digest_algorithm"]["algorithm"].native
+    digests = [a["values"][0].native for a in attributes if a["type"].native == "message_digest"]
+    if getattr(hashlib, algorithm, None) is None or len(digests) != 1:
+        return False
+    if hashlib.new(algorithm, content["encap_content_info"]["content"].contents).digest() != digests[0]:
+        return False
+    # What is signed is the attributes as a SET, not under their [0] tag.
+    signed = b"\x31" + attributes.dump()[1:]
+    key = crypto_x509.load_der_x509_certificate(certificate.dump()).public_key()
+    chosen = getattr(hashes, algorithm.upper())()
+    try:
+        if isinstance(key, rsa.RSAPublicKey):
+            key.verify(signer["signature"].native, signed, padding.PKCS1v15(), chosen)
+        elif isinstance(key, ec.EllipticCurvePublicKey):
+            key.verify(signer["signature"].native, signed, ec.ECDSA(chosen))
+        else:
+            return False
+    except InvalidSignature:
+        return False
+    return True
+
+
+def judge_token(signature_file, out, signer_out):
+    signed = read_signature(signature_file)
+    signer = signed["signer_infos"][0]
+    token = token_of(signer)
+    with open(out, "wb") as f:
+        if token is None:
+            return ["none"]
+        content = token["content"]
+        certificates = [c.chosen for c in content["certificates"] or [] if c.name == "certificate"]
+        f.write(to_pem(certificates))
+    algorithm, hashed = imprint_of(token)
+    # The token covers the signer's signature value: its digest must be the
+    # imprint, or the token is another signature's.
+    if getattr(hashlib, algorithm, None) is None or hashlib.new(algorithm, signer["signature"].native).digest() != hashed:
+        return ["other-data"]
+    by = content["signer_infos"][0]["sid"]
+    if by.name == "issuer_and_serial_number":
+        wanted = by.chosen
+        found = [c for c in certificates if c.issuer == wanted["issuer"] and c.serial_number == wanted["serial_number"].native]
+        serial = format(wanted["serial_number"].native, "X")
+        missing = ["no-certificate", "serial " + "0" * (len(serial) % 2) + serial]
+    else:
+        found = [c for c in certificates if c.key_identifier == by.chosen.native]
+        missing = ["no-certificate", "key id " + by.chosen.native.hex()]
+    if not found:
+        return missing
+    certificate = found[0]
+    with open(signer_out, "wb") as f:
+        f.write(to_pem([certificate]))
+    if not signature_holds(content, certificate):
+        return ["bad-signature"]
+    when = content["encap_content_info"]["content"].parsed["gen_time"].native
+    validity = certificate["tbs_certificate"]["validity"]
+    not_before, not_after = validity["not_before"].native, validity["not_after"].native
+    stamp = f"{when:%Y-%m-%d %H:%M:%S} UTC"
+    if when > not_after:
+        return ["expired", f"{not_after:%Y-%m-%d %H:%M:%S} UTC", stamp]
+    if when < not_before:
+        return ["not-yet-valid", f"{not_before:%Y-%m-%d %H:%M:%S} UTC", stamp]
+    purposes = usages(certificate)
+    if purposes is None or "Time Stamping" not in purposes:
+        return ["no-time-stamping", ", ".join(purposes or [])]
+    return ["fine"]
+
+
+def main(arguments):
+    if arguments[:1] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+        return 0
+    try:
+        if arguments[:1] == ["ask"] and len(arguments) in (3, 4):
+            verdict = ask(arguments[1], float(arguments[2]), arguments[3] if len(arguments) == 4 else None)
+        elif arguments[:1] == ["token"] and len(arguments) == 4:
+            verdict = judge_token(*arguments[1:])
+        else:
+            print(__doc__.strip(), file=sys.stderr)
+            return 2
+    except (OSError, ValueError, TypeError, KeyError, IndexError) as error:
+        print(f"timestamps.py: {error}", file=sys.stderr)
+        return 2
+    print("\t".join(verdict))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
