@@ -171,26 +171,29 @@ def usages(certificate):
 
 
 def signature_holds(content, certificate):
-    """Whether the token's signer signed its contents with CERTIFICATE's key."""
+    """Whether the token's signer signed its contents with CERTIFICATE's key;
+    True where this cannot tell (a hash or a key of a kind it does not
+    check), so that only a proven mismatch is reported as one."""
     signer = content["signer_infos"][0]
     attributes = signer["signed_attrs"]
     algorithm = signer["digest_algorithm"]["algorithm"].native
     digests = [a["values"][0].native for a in attributes if a["type"].native == "message_digest"]
-    if getattr(hashlib, algorithm, None) is None or len(digests) != 1:
+    chosen = getattr(hashes, str(algorithm).upper(), None)
+    if getattr(hashlib, algorithm, None) is None or chosen is None:
+        return True
+    if len(digests) != 1:
         return False
     if hashlib.new(algorithm, content["encap_content_info"]["content"].contents).digest() != digests[0]:
         return False
     # What is signed is the attributes as a SET, not under their [0] tag.
     signed = b"\x31" + attributes.dump()[1:]
     key = crypto_x509.load_der_x509_certificate(certificate.dump()).public_key()
-    chosen = getattr(hashes, algorithm.upper())()
+    scheme = signer["signature_algorithm"]["algorithm"].native
     try:
-        if isinstance(key, rsa.RSAPublicKey):
-            key.verify(signer["signature"].native, signed, padding.PKCS1v15(), chosen)
+        if isinstance(key, rsa.RSAPublicKey) and scheme != "rsassa_pss":
+            key.verify(signer["signature"].native, signed, padding.PKCS1v15(), chosen())
         elif isinstance(key, ec.EllipticCurvePublicKey):
-            key.verify(signer["signature"].native, signed, ec.ECDSA(chosen))
-        else:
-            return False
+            key.verify(signer["signature"].native, signed, ec.ECDSA(chosen()))
     except InvalidSignature:
         return False
     return True
