@@ -41,12 +41,10 @@ Debian's Python, where those are installed.
       byte order mark, read as UTF-16 when it starts with that one's, to OUT
       with a line end. Exit 5: not text.
 """
-import base64
 import datetime
 import hashlib
 import os
 import re
-import subprocess
 import sys
 
 from asn1crypto import core as asn1_core, pem, x509 as asn1_x509
@@ -229,26 +227,10 @@ def extension(certificate, kind):
         return None
 
 
-def key_algorithm(path):
-    """The OID of the certificate's key algorithm. cryptography 38 reads an
-    RSA-PSS key as any RSA key and names no algorithm: openssl writes the key
-    as it is, and its first OID is the algorithm."""
-    written = subprocess.run(["openssl", "x509", "-in", path, "-noout", "-pubkey"], capture_output=True)
-    body = b"".join(line for line in written.stdout.splitlines() if line and not line.startswith(b"-----"))
-    der = base64.b64decode(body) if written.returncode == 0 else b""
-    at = der.find(b"\x06")  # SEQUENCE { SEQUENCE { OID ...
-    if at < 0 or at > 8:
-        return None
-    size = der[at + 1]
-    value = der[at + 2:at + 2 + size]
-    numbers = [value[0] // 40, value[0] % 40] if value else []
-    current = 0
-    for byte in value[1:]:
-        current = (current << 7) | (byte & 0x7F)
-        if not byte & 0x80:
-            numbers.append(current)
-            current = 0
-    return ".".join(map(str, numbers))
+def key_algorithm(certificate):
+    """The OID of the certificate's key algorithm: cryptography 38 reads an
+    RSA-PSS key as any RSA key and names no algorithm."""
+    return parsed(certificate)["tbs_certificate"]["subject_public_key_info"]["algorithm"]["algorithm"].dotted
 
 
 def signer(path):
@@ -263,7 +245,7 @@ def signer(path):
         key = certificate.public_key()
     except Exception:
         key = None
-    if key_algorithm(path) == RSA_PSS or not isinstance(key, (rsa.RSAPublicKey, ec.EllipticCurvePublicKey)):
+    if key_algorithm(certificate) == RSA_PSS or not isinstance(key, (rsa.RSAPublicKey, ec.EllipticCurvePublicKey)):
         kind = "an RSA-PSS" if isinstance(key, rsa.RSAPublicKey) else \
             f"a{'n' if type(key).__name__.lstrip('_')[:1] in 'AEIOU' else ''} {type(key).__name__.lstrip('_').replace('PublicKey', '') or 'unknown'}"
         refuse(f"{who} is of {kind} key; an Authenticode signature here is made with an RSA key "
