@@ -448,7 +448,6 @@ silent_url=http://127.0.0.1:$(cat "$work/silent.port")
 # while or after it signs) | what the one line must say | arguments after --dist
 # (| separated words)
 code="--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
-serial_of() { openssl x509 -in "$1" -noout -serial | sed 's/^serial=//'; }
 issued="--pkcs12|$pki/issued-alone.p12|--password-file|$work/password-file"
 errors=(
   "wrong password|before|wrong password|--pkcs12|$pki/code.p12|--chain|$pki/root.pem|--password-file|$work/wrong-password"
