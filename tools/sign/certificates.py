@@ -463,28 +463,16 @@ def password(path, out):
         f.write(line.encode() + b"\n")
 
 
+COMMANDS = {"pkcs12": from_pkcs12, "split": split, "leaf": leaf, "usage": usage, "signer": signer, "weak": weak,
+            "paths": paths, "same-names": same_names, "password": password}
+
+
 def main():
     command, arguments = (sys.argv[1:2] or [""])[0], sys.argv[2:]
     if command in ("--help", "-h"):
         print(__doc__.strip())
-    elif command == "pkcs12":
-        from_pkcs12(*arguments)
-    elif command == "split":
-        split(*arguments)
-    elif command == "leaf":
-        leaf(*arguments)
-    elif command == "usage":
-        usage(*arguments)
-    elif command == "signer":
-        signer(*arguments)
-    elif command == "weak":
-        weak(*arguments)
-    elif command == "paths":
-        paths(*arguments)
-    elif command == "same-names":
-        same_names(*arguments)
-    elif command == "password":
-        password(*arguments)
+    elif command in COMMANDS:
+        COMMANDS[command](*arguments)
     else:
         sys.exit(__doc__.strip())
 
