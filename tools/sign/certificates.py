@@ -352,6 +352,14 @@ def now_valid(certificate):
     return not_before <= datetime.datetime.now(datetime.timezone.utc) < not_after
 
 
+def distinct(certificates):
+    """CERTIFICATES in their order, each once (by its bytes)."""
+    seen = {}
+    for certificate in certificates:
+        seen.setdefault(fingerprint(certificate), certificate)
+    return list(seen.values())
+
+
 def candidate_paths(leaf, roots, others):
     """Every path from LEAF to a root of ROOTS through OTHERS on which each
     certificate's issuer bears the name it names and holds the key that
@@ -359,11 +367,7 @@ def candidate_paths(leaf, roots, others):
     that bear the key identifier a certificate names, then those signed with
     no weak hash, then valid ones, then short paths; the same order whatever
     the order of the files."""
-    pool, seen = [], set()
-    for certificate in roots + others:
-        if fingerprint(certificate) not in seen:
-            seen.add(fingerprint(certificate))
-            pool.append(certificate)
+    pool = distinct(roots + others)
     anchors = {fingerprint(c) for c in roots}
     names = {fingerprint(c): parsed(c)["tbs_certificate"]["subject"] for c in pool + [leaf]}
     issuers = {fingerprint(c): parsed(c)["tbs_certificate"]["issuer"] for c in pool + [leaf]}
@@ -427,12 +431,7 @@ def same_names(out, *files):
     shares, what tells it apart, to OUT: its SHA-256 (hex), a tab, and
     "serial S" or, where the serials are equal too, "SHA-256 fingerprint F"
     (both as openssl prints them)."""
-    pool, seen = [], set()
-    for path in files:
-        for certificate in read_certificates(path) if os.path.getsize(path) else []:
-            if fingerprint(certificate) not in seen:
-                seen.add(fingerprint(certificate))
-                pool.append(certificate)
+    pool = distinct([c for path in files for c in (read_certificates(path) if os.path.getsize(path) else [])])
     subjects = [parsed(c)["tbs_certificate"]["subject"] for c in pool]
     with open(out, "w") as f:
         for at, certificate in enumerate(pool):

@@ -46,10 +46,11 @@ from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
 
+from certificates import USAGES
+
 REPLY_TYPE = "application/timestamp-reply"
 # RFC 3161 in Authenticode: the token is an unsigned attribute of the signer.
 TOKEN_ATTRIBUTE = "1.3.6.1.4.1.311.3.3.1"
-TIME_STAMPING = "1.3.6.1.5.5.7.3.8"
 
 
 class Reply(core.Sequence):
@@ -161,13 +162,11 @@ def to_pem(certificates):
 
 
 def usages(certificate):
-    names = {"1.3.6.1.5.5.7.3.1": "TLS Web Server Authentication", "1.3.6.1.5.5.7.3.2": "TLS Web Client Authentication",
-             "1.3.6.1.5.5.7.3.3": "Code Signing", "1.3.6.1.5.5.7.3.4": "E-mail Protection",
-             TIME_STAMPING: "Time Stamping", "1.3.6.1.5.5.7.3.9": "OCSP Signing"}
+    """The extended key usages by the names the signer's checks give them."""
     value = certificate.extended_key_usage_value
     if value is None:
         return None
-    return [names.get(purpose.dotted, purpose.dotted) for purpose in value]
+    return [USAGES.get(crypto_x509.ObjectIdentifier(purpose.dotted), purpose.dotted) for purpose in value]
 
 
 def signature_holds(content, certificate):
