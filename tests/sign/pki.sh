@@ -61,6 +61,9 @@
 #   ca-signer.pem/.p12            the signing key's certificate marked CA:TRUE
 #   ed25519.p12, pss.p12          certificates of an Ed25519 and an RSA-PSS key
 #   nomac.p12                     code.pem's, without an integrity MAC
+#   legacy-rc2.p12, legacy-3des.p12,
+#   unencrypted.p12               code.pem's: RC2-40, 3DES, no encryption
+#   umlaut-password(.p12)         code.pem's, its password outside ASCII
 #   renewal.p12                   the key with expired.pem first, code.pem after
 #   https.pem, https.key          local_tsa.py's TLS certificate, for 127.0.0.1
 #   twin-a.pem, twin-b.pem        two intermediates of one name and two keys,
@@ -254,6 +257,16 @@ make_pki() (
   done
   openssl pkcs12 -export -inkey signer.key -in ca-signer.pem -out ca-signer.p12 -passout file:password
   openssl pkcs12 -export -inkey signer.key -in code.pem -nomac -out nomac.p12 -passout file:password
+  # Key files as other tools export them: certificates under RC2-40
+  # (OpenSSL 1's default), 3DES throughout with a SHA-1 MAC (Windows'
+  # TripleDES-SHA1), no encryption at all, and a password outside ASCII.
+  openssl pkcs12 -export -legacy -inkey signer.key -in code.pem -out legacy-rc2.p12 -passout file:password
+  openssl pkcs12 -export -inkey signer.key -in code.pem -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1 \
+    -out legacy-3des.p12 -passout file:password
+  openssl pkcs12 -export -inkey signer.key -in code.pem -keypbe NONE -certpbe NONE -out unencrypted.p12 \
+    -passout file:password
+  printf 'Pässwört ß\n' >umlaut-password
+  openssl pkcs12 -export -inkey signer.key -in code.pem -out umlaut-password.p12 -passout file:umlaut-password
   openssl pkcs12 -export -inkey signer.key -in expired.pem -certfile code.pem -out renewal.p12 -passout file:password
 
   # An HTTPS timestamp server's TLS certificate, under the root, which the

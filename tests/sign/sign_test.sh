@@ -180,7 +180,6 @@ helps=(
   "tools/sign-release.sh|--pkcs11-module LIB --key URI --cert CERT.pem"
   "tools/sign/rebuilt.sh|tools/sign/rebuilt.sh DIR ASIDE"
   "tools/authenticode.py|authenticode.py --signed FILE"
-  "tools/sign/certificates.py|certificates.py pkcs12 FILE SECRET SIGNER CARRIED"
   "tools/sign/install.py|install.py recover DIR"
 )
 for entry in "${helps[@]}"; do
@@ -191,7 +190,7 @@ for entry in "${helps[@]}"; do
     fail "$tool --help: exit code $status, not its usage: $(cat "$work/help-out" "$work/help-err")"
 done
 # Without its arguments, each says how it is used, and fails.
-for tool in tools/sign-release.sh tools/sign/rebuilt.sh tools/authenticode.py tools/sign/certificates.py tools/sign/install.py; do
+for tool in tools/sign-release.sh tools/sign/rebuilt.sh tools/authenticode.py tools/sign/install.py; do
   "$top/$tool" >"$work/help-out" 2>"$work/help-err" </dev/null
   status=$?
   [ "$status" != 0 ] && grep -q . "$work/help-err" && ! grep -q Traceback "$work/help-err" ||
@@ -325,6 +324,10 @@ chains=(
   "the same, the root first and the issuer before the other|root|$signer$twin|from $pki/twins-reversed-chain.pem \"CN = Throwaway Twin CA\" (serial 5A02); it chains to the root \"CN = Throwaway Root\" of $pki/twins-reversed-chain.pem; not on that path, so left out: \"CN = Throwaway Twin CA\" (serial 5A01, issued by \"CN = Throwaway Root\")|--pkcs12|$pki/twin-b-issued.p12|--chain|$pki/twins-reversed-chain.pem|--password-file|$work/password-file"
   "two intermediates of one name and one serial, told apart by their fingerprints|root|$signer$twin|from $pki/twins-one-serial-chain.pem \"CN = Throwaway Twin CA\" (SHA-256 fingerprint $(fingerprint_of "$pki/twin-b.pem")); it chains to the root \"CN = Throwaway Root\" of $pki/twins-one-serial-chain.pem; not on that path, so left out: \"CN = Throwaway Twin CA\" (SHA-256 fingerprint $(fingerprint_of "$pki/twin-a-5a02.pem"), issued by \"CN = Throwaway Root\")|--pkcs12|$pki/twin-b-issued.p12|--chain|$pki/twins-one-serial-chain.pem|--password-file|$work/password-file"
   "the intermediate's copy signed with SHA-1 first: the one signed with SHA-256|root|$intermediate$signer|from $pki/sha1-first-chain.pem \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/intermediate.pem")); it chains to the root \"CN = Throwaway Root\" of $pki/sha1-first-chain.pem; not on that path, so left out: \"CN = Throwaway Intermediate\" (serial $(serial_of "$pki/sha1-ca.pem"), issued by|--pkcs12|$pki/issued-alone.p12|--chain|$pki/sha1-first-chain.pem|--password-file|$work/password-file"
+  "a PKCS#12 file with its certificates under RC2-40, as OpenSSL 1 exported|root|$signer|-|--pkcs12|$pki/legacy-rc2.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a PKCS#12 file under 3DES with a SHA-1 MAC, as Windows exports with TripleDES-SHA1|root|$signer|-|--pkcs12|$pki/legacy-3des.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a PKCS#12 file without encryption|root|$signer|-|--pkcs12|$pki/unencrypted.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a password outside ASCII|root|$signer|-|--pkcs12|$pki/umlaut-password.p12|--chain|$pki/root.pem|--password-file|$pki/umlaut-password"
   "an intermediate issued twice with its key, the re-issue first: the issue whose key id the certificate names|root|CN = Throwaway Reissued CA;$signer|from $pki/reissued-both-chain.pem \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued-first.pem")); it chains to the root \"CN = Throwaway Root\" of $pki/reissued-both-chain.pem; not on that path, so left out: \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued.pem"), issued by|--pkcs12|$pki/reissued-issued.p12|--chain|$pki/reissued-both-chain.pem|--password-file|$work/password-file"
 )
 for entry in "${chains[@]}"; do
@@ -399,13 +402,16 @@ rules=(
 )
 for entry in "${rules[@]}"; do
   IFS='|' read -r name expected <<<"$entry"
-  said=$(
-    die() { echo "$*"; exit 1; }
-    # Debian's Python, as tools/sign-release.sh runs it.
-    python3() { /usr/bin/python3 "$@"; }
-    # shellcheck source=tools/sign/certificate.sh
-    . "$top/tools/sign/certificate.sh"
-    check_signer "$pki/$name.pem" && echo taken
+  said=$(/usr/bin/python3 - "$top/tools/sign" "$pki/$name.pem" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import certificates
+try:
+    certificates.check_signer(certificates.read_certificates(sys.argv[2])[0])
+    print("taken")
+except certificates.Refused as refusal:
+    print(refusal)
+PY
   )
   [[ $said = *"$expected"* ]] || fail "$name.pem: the check says \"$said\", not \"$expected\""
 done

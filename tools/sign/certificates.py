@@ -1,53 +1,12 @@
-#!/usr/bin/python3
-"""Certificate work for tools/sign-release.sh that needs a parser, through
-python3-cryptography (Debian 12's 38 and later) and python3-asn1crypto, on
-Debian's Python, where those are installed.
-
-  certificates.py pkcs12 FILE SECRET SIGNER CARRIED
-      The certificate of FILE's key, paired by the key itself, to SIGNER; every
-      other certificate of FILE to CARRIED. SECRET holds the password and a
-      line end. Exit 3: no key; 4: no certificate of the key.
-  certificates.py split FILE DIR NAME
-      Each certificate of FILE (PEM, trusted or not) to DIR/NAME-N.pem, as a
-      plain PEM certificate. Exit 6: one cannot be read.
-  certificates.py leaf FILE SIGNER CARRIED
-      The one certificate of FILE that is no authority's to SIGNER, the others
-      to CARRIED, whatever their order. Exit 4: not exactly one.
-  certificates.py usage PURPOSE FILE [numbered]
-      Fails, printing the certificate's subject (numbered: its place in FILE,
-      from 1) and its usages, for the first certificate of FILE whose
-      extended key usage allows neither PURPOSE (codesigning or timestamping)
-      nor any usage.
-  certificates.py paths LEAF ROOTS OTHERS DIR
-      Each path from LEAF to a root of ROOTS through OTHERS on which every
-      issuer bears the name its certificate names and holds the key that
-      signed it, best first, to DIR/N/ (path.pem, untrusted.pem, and
-      mismatch where a certificate names another key identifier than its
-      issuer bears). None: LEAF has no such path.
-  certificates.py same-names OUT FILE...
-      What tells apart each certificate of FILES whose subject another one
-      shares (its serial, or its fingerprint), by its SHA-256, to OUT.
-  certificates.py signer CERT
-      Fails, printing why, unless Windows would take an Authenticode
-      signature of CERT's key: an RSA or ECDSA key, no authority's, key usage
-      (when limited) with Digital Signature, Code Signing among its extended
-      key usages, valid now.
-  certificates.py weak FILE
-      Fails, printing the certificate's subject and serial, and the hash, for
-      the first certificate of FILE (a path, its root last) signed with MD5 or
-      SHA-1; the last one's own signature does not count.
-  certificates.py password FILE OUT
-      The first line of FILE (a pipe too) as UTF-8, without its line end or
-      byte order mark, read as UTF-16 when it starts with that one's, to OUT
-      with a line end. Exit 5: not text.
-"""
+"""Certificates read and judged for the signing program, through
+python3-cryptography (Debian 12's 38 and later) and python3-asn1crypto:
+which certificate is the key's, whether Windows would take a code signature
+of it, the paths from it to a root, and the names that messages give them."""
 import datetime
 import hashlib
-import os
 import re
-import sys
 
-from asn1crypto import core as asn1_core, pem, x509 as asn1_x509
+from asn1crypto import cms, core as asn1_core, pem, x509 as asn1_x509
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import dsa, ec, ed448, ed25519, padding, rsa
@@ -70,7 +29,16 @@ KEY_USAGES = (("digital_signature", "Digital Signature"), ("content_commitment",
 RSA_PSS = "1.2.840.113549.1.1.10"
 # Short names as openssl prints them, so that messages read alike.
 SHORT = {NameOID.COMMON_NAME: "CN", NameOID.ORGANIZATION_NAME: "O", NameOID.ORGANIZATIONAL_UNIT_NAME: "OU",
-         NameOID.COUNTRY_NAME: "C", NameOID.STATE_OR_PROVINCE_NAME: "ST", NameOID.LOCALITY_NAME: "L"}
+         NameOID.COUNTRY_NAME: "C", NameOID.STATE_OR_PROVINCE_NAME: "ST", NameOID.LOCALITY_NAME: "L",
+         NameOID.EMAIL_ADDRESS: "emailAddress", NameOID.SERIAL_NUMBER: "serialNumber", NameOID.STREET_ADDRESS: "street",
+         NameOID.DOMAIN_COMPONENT: "DC", NameOID.USER_ID: "UID", NameOID.TITLE: "title", NameOID.GIVEN_NAME: "GN",
+         NameOID.SURNAME: "SN", NameOID.POSTAL_CODE: "postalCode", NameOID.BUSINESS_CATEGORY: "businessCategory",
+         NameOID.JURISDICTION_COUNTRY_NAME: "jurisdictionC", NameOID.JURISDICTION_STATE_OR_PROVINCE_NAME: "jurisdictionST",
+         NameOID.JURISDICTION_LOCALITY_NAME: "jurisdictionL"}
+
+
+class Unreadable(Exception):
+    """A file holds a certificate that cannot be read."""
 
 
 def read_certificates(path):
@@ -85,7 +53,7 @@ def read_certificates(path):
             der = asn1_core.load(der, strict=False).dump()
             found.append(x509.load_der_x509_certificate(der))
         except (ValueError, TypeError):
-            sys.exit(6)
+            raise Unreadable(path)
     return found
 
 
@@ -96,17 +64,83 @@ def write(path, certificates):
 
 
 def name(certificate):
-    parts = []
-    for attribute in certificate.subject:
-        label = SHORT.get(attribute.oid, attribute.oid.dotted_string)
-        parts.append(f"{label} = {attribute.value}")
-    return ", ".join(parts)
+    """The subject as openssl prints it with -nameopt oneline,utf8,-esc_msb:
+    "CN = A, O = B", names outside ASCII as they are, RFC 2253's specials
+    escaped."""
+    return spelt(certificate.subject)
+
+
+def issuer_name(certificate):
+    return spelt(certificate.issuer)
+
+
+def spelt(x509_name):
+    return ", ".join(" + ".join(f"{SHORT.get(a.oid, a.oid.dotted_string)} = {escaped(str(a.value))}" for a in rdn)
+                     for rdn in x509_name.rdns)
+
+
+def escaped(value):
+    """VALUE with RFC 2253's specials escaped, as openssl's oneline does."""
+    value = re.sub(r'([,+"\\<>;])', r"\\\1", value)
+    if value[:1] in ("#", " "):
+        value = "\\" + value
+    if value.endswith(" "):
+        value = value[:-1] + "\\ "
+    return value
 
 
 def serial(certificate):
     """The serial number as openssl prints it: hex, whole bytes."""
-    digits = f"{certificate.serial_number:X}"
+    return serial_number(certificate.serial_number)
+
+
+def serial_number(number):
+    digits = f"{number:X}"
     return ("0" if len(digits) % 2 else "") + digits
+
+
+def printed(moment):
+    """A time as openssl prints a certificate's."""
+    return moment.strftime("%b %e %H:%M:%S %Y GMT")
+
+
+def from_asn1(certificate):
+    """An asn1crypto certificate (as a signature carries it) as cryptography's."""
+    return x509.load_der_x509_certificate(certificate.dump())
+
+
+def is_der_certificate(data):
+    try:
+        x509.load_der_x509_certificate(data)
+        return True
+    except ValueError:
+        return False
+
+
+def is_der_pkcs7(data):
+    try:
+        return cms.ContentInfo.load(data, strict=True)["content_type"].native == "signed_data"
+    except (ValueError, TypeError, KeyError):
+        return False
+
+
+class _DigestInfo(asn1_core.Sequence):
+    _fields = [("algorithm", asn1_core.Any), ("digest", asn1_core.OctetString)]
+
+
+class _Indirect(asn1_core.Sequence):
+    """SpcIndirectDataContent: what is signed, and its digest."""
+    _fields = [("data", asn1_core.Any), ("message_digest", _DigestInfo)]
+
+
+class _Content(asn1_core.Sequence):
+    _fields = [("content_type", asn1_core.ObjectIdentifier), ("content", _Indirect, {"explicit": 0})]
+
+
+def indirect_digest(signed):
+    """The digest that an Authenticode signature (its SignedData) covers: the
+    one in its SpcIndirectDataContent."""
+    return _Content.load(signed["encap_content_info"].dump())["content"]["message_digest"]["digest"].native
 
 
 def validity(certificate):
@@ -129,95 +163,77 @@ def is_authority(certificate):
         return False
 
 
-def from_pkcs12(path, secret, signer, carried):
-    with open(path, "rb") as f:
-        data = f.read()
-    with open(secret, "rb") as f:
-        password = f.read()[:-1]
-    key, certificate, others = None, None, []
-    for attempt in (password, None) if not password else (password,):
-        try:
-            key, certificate, others = pkcs12.load_key_and_certificates(data, attempt)
-            break
-        except ValueError:
-            continue
-    else:
-        if not has_mac(data):
-            sys.exit(9)
-        raise SystemExit(f"{path} cannot be read as a PKCS#12 file")
+class NotTheKeys(Exception):
+    """The file's key and certificates are not what signing needs: WHAT is
+    "no-key", "no-certificate" or "renewal" (with the expired certificate
+    listed first and its renewal)."""
+
+    def __init__(self, what, *certificates):
+        super().__init__(what)
+        self.what, self.certificates = what, certificates
+
+
+def from_pkcs12(data, password):
+    """The certificate of the file's key, paired by the key itself, and every
+    other certificate of the file. PASSWORD is text; the file's MAC has held."""
+    try:
+        key, certificate, others = pkcs12.load_key_and_certificates(data, password.encode() if password else None)
+    except ValueError:
+        if password:
+            raise
+        key, certificate, others = pkcs12.load_key_and_certificates(data, b"")
     if key is None:
-        sys.exit(3)
+        raise NotTheKeys("no-key")
     everything = ([certificate] if certificate else []) + list(others)
     ours = [c for c in everything if public(c.public_key()) == public(key.public_key())]
     if not ours:
-        sys.exit(4)
+        raise NotTheKeys("no-certificate")
     # osslsigncode signs with the certificate that OpenSSL pairs with the key,
     # the first of the file; a renewal listed after an expired one would
     # never sign.
-    now = datetime.datetime.now(datetime.timezone.utc)
-    valid = [c for c in ours if validity(c)[0] <= now < validity(c)[1]]
+    valid = [c for c in ours if now_valid(c)]
     if valid and ours[0] not in valid:
-        print(f'"{name(ours[0])}" (expired on {validity(ours[0])[1]:%b %e %H:%M:%S %Y GMT})\t'
-              f'"{name(valid[-1])}" (serial {serial(valid[-1])})')
-        sys.exit(8)
-    write(signer, ours[:1])
-    write(carried, [c for c in everything if c is not ours[0]])
+        raise NotTheKeys("renewal", ours[0], valid[-1])
+    return ours[0], [c for c in everything if c is not ours[0]]
 
 
-def has_mac(data):
-    """Whether a PFX holds its integrity MAC, the optional third element of
-    its outer SEQUENCE; cryptography 38 reads no file without one."""
-    def element(at):
-        size, start = data[at + 1], at + 2
-        if size & 0x80:
-            count = size & 0x7F
-            size, start = int.from_bytes(data[start:start + count], "big"), start + count
-        return start, start + size
-    try:
-        start, end = element(0)
-        count = 0
-        while start < end:
-            start = element(start)[1]
-            count += 1
-        return count >= 3
-    except IndexError:
-        return True
+class NoLeaf(Exception):
+    """A certificate file holds not exactly one certificate that is no
+    authority's: LEAVES, those it holds (none: only authorities')."""
+
+    def __init__(self, leaves):
+        super().__init__(len(leaves))
+        self.leaves = leaves
 
 
-def split(path, folder, prefix):
-    for number, certificate in enumerate(read_certificates(path), 1):
-        write(os.path.join(folder, f"{prefix}-{number}.pem"), [certificate])
-
-
-def leaf(path, signer, carried):
-    everything = read_certificates(path)
+def leaf(everything):
+    """The one certificate of EVERYTHING that is no authority's, and the
+    others, whatever their order."""
     leaves = [c for c in everything if not is_authority(c)]
     if not leaves:
         # A certificate marked CA:TRUE whose key may not sign certificates
         # is the key's own, wrongly marked: the signer check refuses it by
         # name, as it does from a PKCS#12 file.
-        leaves = [c for c in everything if getattr(extension(c, x509.KeyUsage), "key_cert_sign", True) is False]
-        if len(leaves) != 1:
-            sys.exit(4)
+        marked = [c for c in everything if getattr(extension(c, x509.KeyUsage), "key_cert_sign", True) is False]
+        if len(marked) != 1:
+            raise NoLeaf([])
+        leaves = marked
     if len(leaves) != 1:
-        print(", ".join(f'"{name(c)}"' for c in leaves))
-        sys.exit(4)
-    write(signer, leaves)
-    write(carried, [c for c in everything if c is not leaves[0]])
+        raise NoLeaf(leaves)
+    return leaves[0], [c for c in everything if c is not leaves[0]]
 
 
-def usage(purpose, path, numbered=""):
+def narrowed(purpose, certificates):
+    """The first of CERTIFICATES whose extended key usage allows neither
+    PURPOSE (codesigning or timestamping) nor any usage, with its place
+    (from 0) and its usages by name; None where all allow it."""
     wanted = PURPOSES[purpose]
-    for number, certificate in enumerate(read_certificates(path), 1):
-        try:
-            usages = certificate.extensions.get_extension_for_class(x509.ExtendedKeyUsage).value
-        except x509.ExtensionNotFound:
+    for at, certificate in enumerate(certificates):
+        usages = extension(certificate, x509.ExtendedKeyUsage)
+        if usages is None or wanted in usages or ExtendedKeyUsageOID.ANY_EXTENDED_KEY_USAGE in usages:
             continue
-        if wanted in usages or ExtendedKeyUsageOID.ANY_EXTENDED_KEY_USAGE in usages:
-            continue
-        listed = ", ".join(USAGES.get(u, u.dotted_string) for u in usages)
-        print(f"{number if numbered else name(certificate)}\t{listed}")
-        sys.exit(1)
+        return at, certificate, ", ".join(USAGES.get(u, u.dotted_string) for u in usages)
+    return None
 
 
 def extension(certificate, kind):
@@ -233,10 +249,19 @@ def key_algorithm(certificate):
     return parsed(certificate)["tbs_certificate"]["subject_public_key_info"]["algorithm"]["algorithm"].dotted
 
 
-def signer(path):
-    certificate = read_certificates(path)[0]
+class Refused(Exception):
+    """Windows would take no code signature of the certificate: why."""
+
+
+def check_signer(certificate):
+    """Refuses CERTIFICATE unless Windows would take an Authenticode
+    signature of its key: an RSA or ECDSA key, no authority's, key usage
+    (when limited) with Digital Signature, Code Signing among its extended
+    key usages, valid now."""
     who = f'the certificate "{name(certificate)}"'
-    refuse = lambda why: (print(why), sys.exit(1))
+
+    def refuse(why):
+        raise Refused(why)
     constraints = extension(certificate, x509.BasicConstraints)
     if constraints is not None and constraints.ca:
         refuse(f"{who} is an authority's (its basic constraints say CA:TRUE), not one for signing code; Windows "
@@ -266,7 +291,6 @@ def signer(path):
         refuse(f"{who} is not for code signing: {listed}; Windows needs Code Signing (OID 1.3.6.1.5.5.7.3.3); "
                "use the team's code-signing certificate")
     now = datetime.datetime.now(datetime.timezone.utc)
-    printed = lambda moment: moment.strftime("%b %e %H:%M:%S %Y GMT")
     not_before, not_after = validity(certificate)
     if not_after <= now:
         refuse(f"{who} expired on {printed(not_after)}; renew it")
@@ -282,11 +306,13 @@ WEAK = {"1.2.840.113549.1.1.4": "MD5", "1.2.840.113549.1.1.2": "MD2", "1.2.840.1
 
 
 def weak(path):
-    for certificate in read_certificates(path)[:-1]:
+    """The first certificate of PATH (its root last) signed with MD5 or SHA-1,
+    and the hash; the root's own signature does not count."""
+    for certificate in path[:-1]:
         hashed = WEAK.get(certificate.signature_algorithm_oid.dotted_string)
         if hashed:
-            print(f'"{name(certificate)}" (serial {serial(certificate)})\t{hashed}')
-            sys.exit(1)
+            return certificate, hashed
+    return None
 
 
 # Hashes by the names asn1crypto gives them, for RSA-PSS parameters.
@@ -406,75 +432,56 @@ def key_mismatch(child, issuer):
     return named is not None and key_ids(issuer)[1] is not None and named != key_ids(issuer)[1]
 
 
-def paths(leaf_file, roots_file, others_file, folder):
-    """Each candidate path, best first, to FOLDER/N/: path.pem (leaf first,
-    root last), untrusted.pem (its intermediates) and, where a certificate
-    on it names another key identifier than its issuer's, mismatch: the
-    depth of that certificate, the identifier it names and the one its
-    issuer bears."""
-    leaf = read_certificates(leaf_file)[0]
-    others = read_certificates(others_file) if os.path.getsize(others_file) else []
-    for number, path in enumerate(candidate_paths(leaf, read_certificates(roots_file), others), 1):
-        where = os.path.join(folder, str(number))
-        os.makedirs(where, exist_ok=True)
-        write(os.path.join(where, "path.pem"), path)
-        write(os.path.join(where, "untrusted.pem"), path[1:-1])
-        for depth, (child, issuer) in enumerate(zip(path, path[1:])):
-            if key_mismatch(child, issuer):
-                with open(os.path.join(where, "mismatch"), "w") as f:
-                    f.write(f"{depth}\t{colons(key_ids(child)[0])}\t{colons(key_ids(issuer)[1])}\n")
-                break
+def mismatch(path):
+    """Where a certificate on PATH names another key identifier for its
+    issuer than its issuer bears: the certificate, its issuer, the
+    identifier named and the one borne; None where none does."""
+    for child, issuer in zip(path, path[1:]):
+        if key_mismatch(child, issuer):
+            return child, issuer, colons(key_ids(child)[0]), colons(key_ids(issuer)[1])
+    return None
 
 
-def same_names(out, *files):
-    """For each certificate of FILES whose subject another one of them
-    shares, what tells it apart, to OUT: its SHA-256 (hex), a tab, and
-    "serial S" or, where the serials are equal too, "SHA-256 fingerprint F"
-    (both as openssl prints them)."""
-    pool = distinct([c for path in files for c in (read_certificates(path) if os.path.getsize(path) else [])])
+def is_root(certificate):
+    """A root verifies with its own key: a link certificate of a key rollover
+    bears the root's name as subject and issuer, yet was signed by the old
+    key, and is no root."""
+    tbs = parsed(certificate)["tbs_certificate"]
+    return tbs["subject"] == tbs["issuer"] and signed_by(certificate, certificate)
+
+
+def told_apart(pool):
+    """For each certificate of POOL whose subject another one of them shares,
+    by its fingerprint, what tells it apart: "serial S" or, where the serials
+    are equal too, "SHA-256 fingerprint F" (both as openssl prints them)."""
+    pool = distinct(pool)
     subjects = [parsed(c)["tbs_certificate"]["subject"] for c in pool]
-    with open(out, "w") as f:
-        for at, certificate in enumerate(pool):
-            twins = [other for other, subject in zip(pool, subjects) if other is not certificate and subject == subjects[at]]
-            if not twins:
-                continue
-            if any(other.serial_number == certificate.serial_number for other in twins):
-                told = "SHA-256 fingerprint " + colons(bytes.fromhex(fingerprint(certificate)))
-            else:
-                told = "serial " + serial(certificate)
-            f.write(f"{fingerprint(certificate)}\t{told}\n")
+    told = {}
+    for at, certificate in enumerate(pool):
+        twins = [other for other, subject in zip(pool, subjects) if other is not certificate and subject == subjects[at]]
+        if not twins:
+            continue
+        if any(other.serial_number == certificate.serial_number for other in twins):
+            told[fingerprint(certificate)] = "SHA-256 fingerprint " + colons(bytes.fromhex(fingerprint(certificate)))
+        else:
+            told[fingerprint(certificate)] = "serial " + serial(certificate)
+    return told
 
 
-def password(path, out):
-    with open(path, "rb") as f:
-        data = f.read()
+class NotText(Exception):
+    """A password file that is neither UTF-8 nor UTF-16 text."""
+
+
+def password(data):
+    """The first line of DATA as text, without its line end or byte order
+    mark; UTF-16 when it starts with that one's mark, as Windows PowerShell
+    5.1's > writes it."""
     try:
         if data.startswith((b"\xff\xfe", b"\xfe\xff")):
             text = data.decode("utf-16")
         else:
             text = data.decode("utf-8-sig")
     except UnicodeDecodeError:
-        sys.exit(5)
+        raise NotText()
     line = text.split("\n", 1)[0]
-    if line.endswith("\r"):
-        line = line[:-1]
-    with open(out, "wb") as f:
-        f.write(line.encode() + b"\n")
-
-
-COMMANDS = {"pkcs12": from_pkcs12, "split": split, "leaf": leaf, "usage": usage, "signer": signer, "weak": weak,
-            "paths": paths, "same-names": same_names, "password": password}
-
-
-def main():
-    command, arguments = (sys.argv[1:2] or [""])[0], sys.argv[2:]
-    if command in ("--help", "-h"):
-        print(__doc__.strip())
-    elif command in COMMANDS:
-        COMMANDS[command](*arguments)
-    else:
-        sys.exit(__doc__.strip())
-
-
-if __name__ == "__main__":
-    main()
+    return line[:-1] if line.endswith("\r") else line

@@ -1,46 +1,37 @@
-#!/usr/bin/python3
-"""Timestamp replies and tokens, read and judged, for tools/sign-release.sh.
+"""Timestamps for the signing program: what an RFC 3161 server answers to
+a request of its own, and what is wrong with the token in a signature, read
+with asn1crypto. Each verdict is a list: its first word, then its fields.
 
-  timestamps.py ask URL SECONDS [CA_FILE]
-      asks the RFC 3161 server at URL for a timestamp of a SHA-256 digest,
-      waiting at most SECONDS (over https, trusting CA_FILE's certificates
-      when given, else the system's), and prints what it answered, one line
-      of tab-separated fields:
-        silent | unreachable REASON | untrusted REASON
-        not-http REASON             (bytes that are no HTTP reply)
-        http STATUS REASON          (an HTTP status other than 200)
-        content TYPE                (a content type other than a reply's)
-        garbage SIZE                (bytes that are no timestamp reply)
-        refused STATUS TEXT FAILURES
-        no-token STATUS             (granted, without a token)
-        other-data                  (a token for another digest)
-        granted
-  timestamps.py token SIGNATURE OUT SIGNER
-      reads the timestamp token in SIGNATURE (an Authenticode signature,
-      PEM or DER), writes the certificates it carries to OUT and the one
-      that signed it to SIGNER (PEM), and prints what is wrong with it, one
-      line of tab-separated fields (TIME: the token's, in UTC):
-        none                        (no timestamp token)
-        other-data                  (its digest is not the signature's)
-        no-certificate SIGNER_ID    (it carries none that matches its signer)
-        bad-signature               (its signer's certificate and signature
-                                    do not match its contents)
-        expired NOT_AFTER TIME
-        not-yet-valid NOT_BEFORE TIME
-        no-time-stamping USAGES     (empty: no extended key usage)
-        fine
-Exit 0 with a verdict; 2 when the arguments or SIGNATURE cannot be read.
+What a server answers (ask):
+  silent | unreachable REASON | untrusted REASON
+  not-http REASON             (bytes that are no HTTP reply)
+  http STATUS REASON          (an HTTP status other than 200)
+  content TYPE                (a content type other than a reply's)
+  garbage SIZE                (bytes that are no timestamp reply)
+  refused STATUS TEXT FAILURES
+  no-token STATUS             (granted, without a token)
+  other-data                  (a token for another digest)
+  granted
+What is wrong with a token (judge_token; TIME: the token's, in UTC):
+  none                        (no timestamp token)
+  other-data                  (its digest is not the signature's)
+  no-certificate SIGNER_ID    (it carries none that matches its signer)
+  bad-signature               (its signer's certificate and signature
+                              do not match its contents)
+  expired NOT_AFTER TIME
+  not-yet-valid NOT_BEFORE TIME
+  no-time-stamping USAGES     (empty: no extended key usage)
+  fine
 """
 import hashlib
 import http.client
 import os
 import socket
 import ssl
-import sys
 import urllib.error
 import urllib.request
 
-from asn1crypto import cms, core, pem, tsp, x509
+from asn1crypto import cms, core, pem, tsp
 from cryptography import x509 as crypto_x509
 from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives import hashes
@@ -198,21 +189,21 @@ def signature_holds(content, certificate):
     return True
 
 
-def judge_token(signature_file, out, signer_out):
-    signed = read_signature(signature_file)
+def judge_token(signed):
+    """The verdict on the timestamp token in SIGNED (an Authenticode
+    signature's SignedData), the certificates it carries, and the one that
+    signed it (None where it carries none that did)."""
     signer = signed["signer_infos"][0]
     token = token_of(signer)
-    with open(out, "wb") as f:
-        if token is None:
-            return ["none"]
-        content = token["content"]
-        certificates = [c.chosen for c in content["certificates"] or [] if c.name == "certificate"]
-        f.write(to_pem(certificates))
+    if token is None:
+        return ["none"], [], None
+    content = token["content"]
+    certificates = [c.chosen for c in content["certificates"] or [] if c.name == "certificate"]
     algorithm, hashed = imprint_of(token)
     # The token covers the signer's signature value: its digest must be the
     # imprint, or the token is another signature's.
     if getattr(hashlib, algorithm, None) is None or hashlib.new(algorithm, signer["signature"].native).digest() != hashed:
-        return ["other-data"]
+        return ["other-data"], certificates, None
     by = content["signer_infos"][0]["sid"]
     if by.name == "issuer_and_serial_number":
         wanted = by.chosen
@@ -223,44 +214,19 @@ def judge_token(signature_file, out, signer_out):
         found = [c for c in certificates if c.key_identifier == by.chosen.native]
         missing = ["no-certificate", "key id " + by.chosen.native.hex()]
     if not found:
-        return missing
+        return missing, certificates, None
     certificate = found[0]
-    with open(signer_out, "wb") as f:
-        f.write(to_pem([certificate]))
     if not signature_holds(content, certificate):
-        return ["bad-signature"]
+        return ["bad-signature"], certificates, certificate
     when = content["encap_content_info"]["content"].parsed["gen_time"].native
     validity = certificate["tbs_certificate"]["validity"]
     not_before, not_after = validity["not_before"].native, validity["not_after"].native
     stamp = f"{when:%Y-%m-%d %H:%M:%S} UTC"
     if when > not_after:
-        return ["expired", f"{not_after:%Y-%m-%d %H:%M:%S} UTC", stamp]
+        return ["expired", f"{not_after:%Y-%m-%d %H:%M:%S} UTC", stamp], certificates, certificate
     if when < not_before:
-        return ["not-yet-valid", f"{not_before:%Y-%m-%d %H:%M:%S} UTC", stamp]
+        return ["not-yet-valid", f"{not_before:%Y-%m-%d %H:%M:%S} UTC", stamp], certificates, certificate
     purposes = usages(certificate)
     if purposes is None or "Time Stamping" not in purposes:
-        return ["no-time-stamping", ", ".join(purposes or [])]
-    return ["fine"]
-
-
-def main(arguments):
-    if arguments[:1] in (["--help"], ["-h"]):
-        print(__doc__.strip())
-        return 0
-    try:
-        if arguments[:1] == ["ask"] and len(arguments) in (3, 4):
-            verdict = ask(arguments[1], float(arguments[2]), arguments[3] if len(arguments) == 4 else None)
-        elif arguments[:1] == ["token"] and len(arguments) == 4:
-            verdict = judge_token(*arguments[1:])
-        else:
-            print(__doc__.strip(), file=sys.stderr)
-            return 2
-    except (OSError, ValueError, TypeError, KeyError, IndexError) as error:
-        print(f"timestamps.py: {error}", file=sys.stderr)
-        return 2
-    print("\t".join(verdict))
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+        return ["no-time-stamping", ", ".join(purposes or [])], certificates, certificate
+    return ["fine"], certificates, certificate
