@@ -6,7 +6,7 @@ import datetime
 import hashlib
 import re
 
-from asn1crypto import cms, core as asn1_core, pem, x509 as asn1_x509
+from asn1crypto import core as asn1_core, pem, x509 as asn1_x509
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import dsa, ec, ed448, ed25519, padding, rsa
@@ -117,32 +117,6 @@ def is_der_certificate(data):
         return False
 
 
-def is_der_pkcs7(data):
-    try:
-        return cms.ContentInfo.load(data, strict=True)["content_type"].native == "signed_data"
-    except (ValueError, TypeError, KeyError):
-        return False
-
-
-class _DigestInfo(asn1_core.Sequence):
-    _fields = [("algorithm", asn1_core.Any), ("digest", asn1_core.OctetString)]
-
-
-class _Indirect(asn1_core.Sequence):
-    """SpcIndirectDataContent: what is signed, and its digest."""
-    _fields = [("data", asn1_core.Any), ("message_digest", _DigestInfo)]
-
-
-class _Content(asn1_core.Sequence):
-    _fields = [("content_type", asn1_core.ObjectIdentifier), ("content", _Indirect, {"explicit": 0})]
-
-
-def indirect_digest(signed):
-    """The digest that an Authenticode signature (its SignedData) covers: the
-    one in its SpcIndirectDataContent."""
-    return _Content.load(signed["encap_content_info"].dump())["content"]["message_digest"]["digest"].native
-
-
 def validity(certificate):
     """Not before and not after, in UTC: cryptography 38 has only the naive
     pair, later versions deprecate it for these."""
@@ -250,7 +224,8 @@ def key_algorithm(certificate):
 
 
 class Refused(Exception):
-    """Windows would take no code signature of the certificate: why."""
+    """Windows would take no code signature of the certificate, or under its
+    path: the one line that says why."""
 
 
 def check_signer(certificate):

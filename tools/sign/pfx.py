@@ -73,9 +73,13 @@ def secrets(password):
 
 
 def mac_holds(pfx, password):
-    """Whether PASSWORD's MAC is the file's: a wrong password gives another."""
+    """Whether PASSWORD's MAC is the file's: a wrong password gives another.
+    A MAC of a kind this does not compute counts as holding: cryptography,
+    which reads the file next, then judges the password."""
     mac_data = pfx["mac_data"]
     name = mac_data["mac"]["digest_algorithm"]["algorithm"].native
+    if name not in hashlib.algorithms_available:
+        return True
     wanted = mac_data["mac"]["digest"].native
     salt, iterations = mac_data["mac_salt"].native, mac_data["iterations"].native
     signed = pfx["auth_safe"]["content"].native

@@ -162,26 +162,6 @@ class Signing:
         self.options = options
         self.osslsigncode = os.environ.get("OSSLSIGNCODE") or "osslsigncode"
         self.work = None
-        self.told = {}
-
-    # --- Messages -------------------------------------------------------
-
-    def named(self, certificate):
-        """The subject, quoted, with what tells it apart from a certificate of
-        the same name: "CN = CA" (serial 0A)."""
-        told = self.told.get(self.c.fingerprint(certificate))
-        return f'"{self.c.name(certificate)}"' + (f" ({told})" if told else "")
-
-    def subjects(self, certificates, issuers=False):
-        said = []
-        for certificate in certificates:
-            told = self.told.get(self.c.fingerprint(certificate))
-            if issuers:
-                said.append(f'"{self.c.name(certificate)}" ({told + ", " if told else ""}issued by '
-                            f'"{self.c.issuer_name(certificate)}")')
-            else:
-                said.append(f'"{self.c.name(certificate)}"' + (f" ({told})" if told else ""))
-        return ", ".join(said)
 
     # --- Before anything is made -----------------------------------------
 
@@ -208,6 +188,8 @@ class Signing:
         self.c = importlib.import_module("certificates")
         self.t = importlib.import_module("timestamps")
         self.pfx = importlib.import_module("pfx")
+        self.s = importlib.import_module("signatures")
+        self.chain_module = importlib.import_module("chain")
         # A password file may be a pipe (<(...), /dev/stdin), read once.
         if o.password_file and not stat.S_ISFIFO(self.mode(o.password_file)) and \
                 not stat.S_ISCHR(self.mode(o.password_file)):
@@ -265,7 +247,7 @@ class Signing:
         if self.c.is_der_certificate(data):
             fail(f"{path} is a DER certificate (as Windows exports a .cer); {option} needs PEM certificates: "
                  f"convert it with: openssl x509 -inform der -in {quoted} -out {pem}")
-        if self.c.is_der_pkcs7(data):
+        if self.s.is_der_pkcs7(data):
             fail(f"{path} is a PKCS#7 bundle in DER (as Windows exports a .p7b); {option} needs PEM certificates: "
                  f"convert it with: openssl pkcs7 -inform der -print_certs -in {quoted} -out {pem}")
         fail(f"{path} holds no PEM certificate (-----BEGIN CERTIFICATE-----); {option} needs the certificates in PEM")
@@ -389,7 +371,7 @@ class Signing:
         keys = self.pfx.key_count(pfx, self.password)
         if keys > 1:
             fail(f"{path} holds {keys} keys, and osslsigncode would sign with the first whatever the certificate; it "
-                 f"holds the certificates {self.subjects([signer] + carried)}; export the key to sign with and its "
+                 f"holds the certificates {self.chain.subjects([signer] + carried)}; export the key to sign with and its "
                  "certificate alone into a file of their own")
         return signer, carried
 
@@ -401,180 +383,13 @@ class Signing:
             fail(f"{path} holds a certificate that cannot be read; give the signing certificate (PEM) with --cert")
         except self.c.NoLeaf as error:
             if error.leaves:
-                fail(f"{path} holds more than one certificate that is no authority's: {self.subjects(error.leaves)}; "
+                fail(f"{path} holds more than one certificate that is no authority's: {self.chain.subjects(error.leaves)}; "
                      "give the certificate of the token's key alone, with its intermediates")
             fail(f"{path} holds only authorities' certificates; give with --cert the team's certificate, the one of "
                  "the token's key")
         return signer, carried
 
     # --- The path to a root ----------------------------------------------
-
-    def certificates_of(self, path):
-        try:
-            return self.c.read_certificates(path)
-        except self.c.Unreadable:
-            fail(f"{path} holds a certificate that cannot be read")
-
-    def pem(self, name, certificates):
-        path = os.path.join(self.work, name)
-        self.c.write(path, certificates)
-        return path
-
-    def verify(self, leaf, roots, untrusted, name):
-        """Whether openssl takes a path from LEAF to a root of ROOTS (a file)
-        through UNTRUSTED, as Windows checks a code-signing path, and its log."""
-        log = os.path.join(self.work, name + ".log")
-        command = ["openssl", "verify", "-no-CApath", "-no-CAstore", "-CAfile", roots]
-        if untrusted:
-            command += ["-untrusted", self.pem(name + "-untrusted.pem", untrusted)]
-        # Policies are checked as Windows checks them (-policy_check).
-        command += ["-policy_check", "-policy", "2.5.29.32.0", "-show_chain", "-nameopt", "RFC2253",
-                    self.pem(name + "-leaf.pem", [leaf])]
-        return run(command, log) == 0, log
-
-    def built_path(self, leaf, roots, untrusted, name):
-        """The path that openssl's own builder takes from LEAF to a root of
-        ROOTS (a file), leaf first; None where it finds none. pkcs12 -chain
-        hands back the very certificates it chose."""
-        bundle = os.path.join(self.work, name + ".p12")
-        command = ["openssl", "pkcs12", "-export", "-nokeys", "-chain", "-no-CApath", "-no-CAstore", "-CAfile", roots]
-        if untrusted:
-            command += ["-untrusted", self.pem(name + "-untrusted.pem", untrusted)]
-        command += ["-in", self.pem(name + "-leaf.pem", [leaf]), "-passout", "pass:", "-out", bundle]
-        out = os.path.join(self.work, name + "-path.pem")
-        if run(command) != 0 or run(["openssl", "pkcs12", "-in", bundle, "-nokeys", "-passin", "pass:",
-                                     "-out", out]) != 0:
-            return None
-        return self.c.read_certificates(out)
-
-    def plan_chain(self, signer, carried):
-        """The path from SIGNER to a root of --chain, through intermediates of
-        --chain and of CARRIED (what the key's source puts into the signature
-        anyway); refuses a path that does not reach a root, or that Windows
-        would not take for code signing."""
-        chain = self.options.chain
-        listed = self.certificates_of(chain)
-        roots = [c for c in listed if self.c.is_root(c)]
-        if not roots:
-            fail(f"{chain} holds no root (a certificate that verifies with its own key); --chain needs the root of "
-                 "the authority that issued the certificate, and the intermediates between")
-        others = [c for c in listed if not self.c.is_root(c)] + carried
-        roots_file = self.pem("roots.pem", roots)
-        # Certificates of one name are told apart wherever they are named.
-        self.told = self.c.told_apart([signer] + roots + others)
-        # Windows tries every certificate that bears an issuer's name and
-        # holds the key that signed: each such path, best first, is offered to
-        # openssl alone (its intermediates, the roots of --chain its only
-        # anchors), and the first that openssl takes is the path, whatever
-        # the order of --chain.
-        candidates = self.c.candidate_paths(signer, roots, others)
-        path = None
-        for number, candidate in enumerate(candidates):
-            if self.verify(signer, roots_file, candidate[1:-1], f"candidate-{number}")[0]:
-                path = candidate
-                break
-        if path is None:
-            # Where no certificate holds the key that signed, openssl searches
-            # the whole of --chain and the key's certificates, and its log says
-            # where the path breaks; otherwise that of the best path does.
-            if candidates:
-                log, best = self.verify(signer, roots_file, candidates[0][1:-1], "best")[1], candidates[0]
-            else:
-                took, log = self.verify(signer, roots_file, others, "all")
-                best = None
-                if took:
-                    path = self.built_path(signer, roots_file, others, "all")
-                    if path is None:
-                        fail(f"openssl verified the certificate {self.named(signer)} but gave back no path; report this")
-            if path is None:
-                self.chain_break(log, signer, best, listed, carried)
-        found = self.c.weak(path)
-        if found:
-            # Windows refuses MD5 in code-signing paths, and SHA-1 under
-            # public roots; the root's own signature is checked by no one.
-            weak, hashed = found
-            fail(f'the certificate "{self.c.name(weak)}" (serial {self.c.serial(weak)}) on the path of '
-                 f"{self.named(signer)} is signed with {hashed}, which Windows refuses in code signing; use a "
-                 "certificate (and intermediates) that the authority signed with SHA-256 or stronger")
-        # Windows narrows the usage along the path: each authority that limits
-        # its extended key usage must allow code signing.
-        narrowed = self.c.narrowed("codesigning", path[1:])
-        if narrowed:
-            _, authority, usages = narrowed
-            fail(f"the authority {self.named(authority)} on the path of {self.named(signer)} limits its extended key "
-                 f"usage to {usages}, without Code Signing: Windows takes no code signature under it; use a "
-                 "certificate that the authority issued for code signing")
-        # Into the signature: the intermediates on the path, the root and the
-        # certificates that the key's source carries anyway aside.
-        fingerprint = self.c.fingerprint
-        with_key = {fingerprint(c) for c in carried}
-        embedded = [c for c in path[1:-1] if fingerprint(c) not in with_key]
-        # What --chain holds off the path (a cross-certificate, an expired
-        # copy) is named, not dropped without a word; each once.
-        seen = {fingerprint(c) for c in path[1:]}
-        left_out = []
-        for certificate in listed:
-            if self.c.is_root(certificate) or fingerprint(certificate) in seen:
-                continue
-            seen.add(fingerprint(certificate))
-            left_out.append(certificate)
-        return path, embedded, left_out, roots_file
-
-    def chain_break(self, log, signer, best, listed, carried):
-        """Refuses the certificate with why openssl found no path, from its
-        LOG; BEST, when there is one, is the path it was offered; LISTED, the
-        certificates of --chain, and CARRIED, those the key comes with."""
-        chain = self.options.chain
-        said = text(log).splitlines()
-        broke = next((at for at, line in enumerate(said) if re.match(r"error \d+ at \d+ ", line)), None)
-        code = depth = None
-        lookup = ""
-        if broke is not None:
-            code, depth = (int(n) for n in re.match(r"error (\d+) at (\d+)", said[broke]).groups())
-            lookup = re.sub(r"^error \d+ at \d+ depth lookup: *", "", said[broke])
-        # Policies are checked as Windows checks them: an authority that
-        # requires an explicit policy refuses a certificate under it that
-        # names none it allows.
-        if code == 43:
-            fail(f"the path of the certificate {self.named(signer)} to a root in {chain} breaks a policy constraint: "
-                 f"an authority on it requires an explicit policy, and {self.named(signer)} names none that the path "
-                 "allows; Windows refuses such a path; use a certificate that the authority issued under its policy")
-        start = f"the certificate {self.named(signer)} does not chain to a root in {chain}: "
-        mismatch = self.c.mismatch(best) if best else None
-        if code in (2, 20) and mismatch:
-            child, issuer, wanted, borne = mismatch
-            held = {self.c.fingerprint(c) for c in listed}
-            source = f"is in {chain}" if self.c.fingerprint(issuer) in held else "comes with the key"
-            fail(start + f'the certificate "{self.c.name(issuer)}" (serial {self.c.serial(issuer)}) {source}, but '
-                 f"its key identifier, {borne}, is not the one that {self.named(child)} names for its issuer "
-                 f"(authority key id {wanted}); Windows, as openssl, takes as the issuer only a certificate that "
-                 f"bears that key identifier; add to --chain the authority's certificate that bears {wanted}, or "
-                 f"have {self.named(child)} issued again under this one")
-        # The certificate where the path broke, by its depth on the path
-        # offered, or by the name openssl printed above the error.
-        at = said[broke - 1] if broke else ""
-        found = None
-        if depth == 0:
-            found = signer
-        elif best is not None and depth is not None:
-            found = best[depth] if depth < len(best) else None
-        else:
-            found = next((c for c in listed + carried + [signer] if c.subject.rfc4514_string() == at), None)
-        subject = self.named(found) if found is not None else f'"{at}"'
-        issuer = self.c.issuer_name(found) if found is not None else "?"
-        if code in (2, 20):
-            fail(start + f'the issuer of {subject}, "{issuer}", is in neither {chain} nor the certificates that come '
-                 "with the key; add its certificate (PEM) to --chain")
-        if code == 7 and best is None:
-            # Where no certificate of the issuer's name holds the key that signed.
-            fail(start + f'no certificate named "{issuer}" in {chain} or among those that come with the key holds '
-                 f"the key that signed {subject}; add to --chain the certificate of the authority's key that issued "
-                 "it (PEM)")
-        if code == 19:
-            fail(start + f"it leads to {subject}, a root that {chain} does not hold; give that root in --chain")
-        if code is None:
-            fail(start + (said[0] if said else ""))
-        fail(start + f"{subject}: {lookup}")
 
     # --- The timestamp ---------------------------------------------------
 
@@ -583,12 +398,12 @@ class Signing:
         o = self.options
         if not o.tsa_chain:
             return SYSTEM_ROOTS, []
-        listed = self.certificates_of(o.tsa_chain)
+        listed = self.chain_module.certificates_of(o.tsa_chain)
         roots = [c for c in listed if self.c.is_root(c)]
         if not roots:
             fail(f"{o.tsa_chain} holds no root (a certificate that verifies with its own key); --tsa-chain needs the "
                  "root of the timestamp server's authority")
-        return self.pem("tsa-roots.pem", roots), [c for c in listed if not self.c.is_root(c)]
+        return self.chain.pem("tsa-roots.pem", roots), [c for c in listed if not self.c.is_root(c)]
 
     def timestamp_answer(self):
         """What the timestamp server answers to a request of this program's
@@ -611,44 +426,7 @@ class Signing:
         finally:
             signal.alarm(0)
             signal.signal(signal.SIGALRM, previous)
-        word = fields[0]
-        field = lambda at: fields[at] if len(fields) > at else ""
-        if word == "silent":
-            return (f"the timestamp server {url} did not answer within {seconds} s; check the URL and the network, "
-                    "or sign without --timestamp")
-        if word == "unreachable":
-            return f"the timestamp server {url} did not answer; check the URL and the network, or sign without --timestamp"
-        if word == "untrusted":
-            return (f"the timestamp server {url} answered over HTTPS with a certificate that "
-                    f"{o.https_ca or 'the system' + chr(39) + 's CA certificates'} do not trust; name its CA (PEM) with "
-                    "--timestamp-https-ca, or use its http:// address")
-        if word == "refused":
-            # Its own words say why, or else its failure bits.
-            why = f', "{field(2)}"' if field(2) else (f", failure: {field(3)}" if field(3) else "")
-            return (f"the timestamp server {url} refused to timestamp (status {field(1)}{why}); try another server of "
-                    "the authority, or sign without --timestamp")
-        if word == "not-http":
-            return (f"the timestamp server {url} answered with bytes that are no HTTP reply; check the URL (its scheme "
-                    "and port), or sign without --timestamp")
-        if word == "http":
-            return (f"the timestamp server {url} answered with HTTP status {field(1)} ({field(2)}), not a timestamp "
-                    "reply; check the URL, or sign without --timestamp")
-        if word == "content" and field(1) == "text/html":
-            return (f"the timestamp server {url} answered with an HTML page (Content-Type text/html), not a timestamp "
-                    "reply; check the URL (it may be a web page's), or sign without --timestamp")
-        if word == "content":
-            return (f"the timestamp server {url} answered with Content-Type {field(1)}, not a timestamp reply "
-                    "(application/timestamp-reply); check the URL, or sign without --timestamp")
-        if word == "garbage":
-            return (f"the timestamp server {url} answered with {field(1)} bytes that are no timestamp reply; check the "
-                    "URL, or sign without --timestamp")
-        if word == "no-token":
-            return (f"the timestamp server {url} granted the timestamp (status {field(1)}) but its reply holds no "
-                    "timestamp token; try another server of the authority, or sign without --timestamp")
-        if word == "other-data":
-            return (f"the timestamp server {url} answered with a timestamp of other data than it was asked to "
-                    "timestamp; try another server of the authority, or sign without --timestamp")
-        return ""
+        return self.t.answer_in_words(fields, url, seconds, o.https_ca)
 
     def check_timestamp(self, signed, arch):
         """Refuses the timestamp in SIGNED (the signature's SignedData) unless
@@ -659,50 +437,29 @@ class Signing:
         o = self.options
         url = o.timestamp
         verdict, carried, certificate = self.t.judge_token(signed)
-        word = verdict[0]
-        field = lambda at: verdict[at] if len(verdict) > at else ""
-        signer = f'"{self.c.name(self.c.from_asn1(certificate))}"' if certificate is not None else '""'
-        tail = "Windows takes no such timestamp; try another server of the authority, or sign without --timestamp"
-        if word == "none":
+        if verdict[0] == "none":
             fail(self.timestamp_answer() or f"the signed {arch} release carries no timestamp, though the timestamp "
                  f"server {url} grants one when asked: osslsigncode signed without it; sign again, or sign without "
                  "--timestamp")
-        if word == "other-data":
-            fail(f"the timestamp in the signed {arch} release is of other data: its digest is not that of the "
-                 f"signature it is attached to, so the timestamp server {url} answers for another request; try "
-                 "another server of the authority, or sign without --timestamp")
-        if word == "no-certificate":
-            fail(f"the timestamp server {url} sent its timestamp without the certificate that signed it ({field(1)}): "
-                 "Windows could not validate the timestamp; use a timestamp server whose replies carry their "
-                 "certificate, or sign without --timestamp")
-        if word == "bad-signature":
-            fail(f"the timestamp in the signed {arch} release does not verify with its own certificate {signer}: its "
-                 "signature is not of its contents by that certificate's key; the reply was changed on its way, or "
-                 "the server signs wrongly; try another server of the authority, or sign without --timestamp")
-        if word == "expired":
-            fail(f"the timestamp server {url} signed the timestamp with its certificate {signer}, which had expired "
-                 f"(on {field(1)}) at the timestamp's time, {field(2)}: {tail}")
-        if word == "not-yet-valid":
-            fail(f"the timestamp server {url} signed the timestamp with its certificate {signer}, which was not yet "
-                 f"valid (from {field(1)}) at the timestamp's time, {field(2)}: {tail}")
-        if word == "no-time-stamping":
-            fail(f"the timestamp server {url} signed the timestamp with its certificate {signer}, whose extended key "
-                 f"usage is {field(1) or 'not given (none)'}, without Time Stamping: {tail}")
+        signer = self.c.name(self.c.from_asn1(certificate)) if certificate is not None else ""
+        wrong = self.t.token_in_words(verdict, url, arch, signer)
+        if wrong:
+            fail(wrong)
         server = self.c.from_asn1(certificate)
         reply = [self.c.from_asn1(c) for c in carried]
         others = [c for c in reply if self.c.fingerprint(c) != self.c.fingerprint(server)]
-        path = self.built_path(server, self.tsa_roots, others, "tsa")
+        path = self.chain.built_path(server, self.tsa_roots, others, "tsa")
         if path is None:
             against = o.tsa_chain or "the system's CA certificates"
             if o.tsa_chain:
                 # A path only through --tsa-chain's intermediates: those the
                 # reply lacks.
-                through = self.built_path(server, self.tsa_roots, others + self.tsa_others, "tsa-chain")
+                through = self.chain.built_path(server, self.tsa_roots, others + self.tsa_others, "tsa-chain")
                 held = {self.c.fingerprint(c) for c in reply}
                 lacking = [c for c in through or [] if not self.c.is_root(c) and self.c.fingerprint(c) not in held]
                 if lacking:
-                    fail(f"the timestamp server's reply lacks the certificate "
-                         f"{' '.join(chr(34) + self.c.name(c) + chr(34) for c in lacking)} of {o.tsa_chain}, on the "
+                    names = " ".join(f'"{self.c.name(c)}"' for c in lacking)
+                    fail(f"the timestamp server's reply lacks the certificate {names} of {o.tsa_chain}, on the "
                          f'path from its own "{self.c.name(server)}" to the root: a Windows machine without it could '
                          "not validate the timestamp once the signing certificate expires, and --tsa-chain cannot add "
                          "it to the file; use a timestamp server whose replies carry their intermediates")
@@ -779,11 +536,11 @@ class Signing:
             os.remove(extracted)
         if run([self.osslsigncode, "extract-signature", "-pem", "-in", signed, "-out", extracted]) != 0:
             fail(f"the signed {arch} release carries no signature that can be read; report this")
-        signature = self.t.read_signature(extracted)
+        signature = self.s.read_signature(extracted)
         if o.timestamp:
             self.check_timestamp(signature, arch)
         inside = [self.c.from_asn1(c.chosen) for c in signature["certificates"] or [] if c.name == "certificate"]
-        took, log = self.verify(self.signer, roots_file, [c for c in inside if self.c.fingerprint(c) !=
+        took, log = self.chain.verify(self.signer, roots_file, [c for c in inside if self.c.fingerprint(c) !=
                                                           self.c.fingerprint(self.signer)], "signed")
         command = [self.osslsigncode, "verify", "-CAfile", roots_file]
         if o.tsa_chain:
@@ -809,7 +566,7 @@ class Signing:
         # The digest in the signature, the signed file's and the unsigned
         # file's must be one: the signature covers exactly the bytes built.
         authenticode = importlib.import_module("authenticode")
-        in_signature = self.c.indirect_digest(signature).hex()
+        in_signature = self.s.indirect_digest(signature).hex()
         of_signed = authenticode.digest(read(signed), signed=True)
         of_unsigned = authenticode.digest(read(unsigned))
         if not (in_signature == of_unsigned == of_signed):
@@ -848,8 +605,15 @@ class Signing:
             return str(uid)
 
     def main(self):
-        o = self.options
         self.prerequisites()
+        try:
+            return self.sign_release()
+        except self.c.Refused as refusal:
+            # A certificate or a path that Windows would refuse, in its words.
+            raise Fatal(str(refusal)) from None
+
+    def sign_release(self):
+        o = self.options
         # What a run stopped half-way through the replacement left, put back first.
         try:
             install.recover(o.dist)
@@ -866,6 +630,7 @@ class Signing:
         except OSError:
             fail(f"cannot make a temporary folder in {temporary}; check that it exists, can be written and has space, "
                  "or give TMPDIR another folder")
+        self.chain = self.chain_module.Chain(self.work, o.chain)
         self.secret()
         # The signing certificate, checked before anything is signed, and the
         # certificates that the key comes with, which go into the signature
@@ -881,23 +646,20 @@ class Signing:
             # order the file has (a .p7b converted to PEM often lists the root
             # first).
             key_options = ["-pkcs11module", o.module, "-key", o.key, "-certs",
-                           self.pem("cert.pem", [self.signer] + carried)]
-        try:
-            self.c.check_signer(self.signer)
-        except self.c.Refused as refusal:
-            fail(str(refusal))
-        path, embedded, left_out, roots_file = self.plan_chain(self.signer, carried)
+                           self.chain.pem("cert.pem", [self.signer] + carried)]
+        self.c.check_signer(self.signer)
+        path, embedded, left_out, roots_file = self.chain.plan(self.signer, carried)
         if embedded:
-            key_options += ["-ac", self.pem("embed.pem", embedded)]
+            key_options += ["-ac", self.chain.pem("embed.pem", embedded)]
         # What goes into the signature, said before it is made.
-        carries = f"into the signature: {self.named(self.signer)}"
+        carries = f"into the signature: {self.chain.named(self.signer)}"
         if carried:
-            carries += f", with the key {self.subjects(carried)}"
+            carries += f", with the key {self.chain.subjects(carried)}"
         if embedded:
-            carries += f", from {o.chain} {self.subjects(embedded)}"
-        carries += f"; it chains to the root {self.named(path[-1])} of {o.chain}"
+            carries += f", from {o.chain} {self.chain.subjects(embedded)}"
+        carries += f"; it chains to the root {self.chain.named(path[-1])} of {o.chain}"
         if left_out:
-            carries += f"; not on that path, so left out: {self.subjects(left_out, issuers=True)}"
+            carries += f"; not on that path, so left out: {self.chain.subjects(left_out, issuers=True)}"
         # The timestamp is held to the roots of --tsa-chain alone, as the
         # signature to those of --chain: its intermediates must come in the
         # server's reply.

@@ -31,7 +31,7 @@ import ssl
 import urllib.error
 import urllib.request
 
-from asn1crypto import cms, core, pem, tsp
+from asn1crypto import cms, core, tsp
 from cryptography import x509 as crypto_x509
 from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives import hashes
@@ -127,17 +127,6 @@ def ask(url, seconds, ca_file=None):
     return judge_reply(body, digest)
 
 
-def read_signature(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if pem.detect(data):
-        _, _, data = pem.unarmor(data)
-    signed = cms.ContentInfo.load(data)
-    if signed["content_type"].native != "signed_data":
-        raise ValueError("not signed data")
-    return signed["content"]
-
-
 def token_of(signer):
     attributes = signer["unsigned_attrs"]
     if isinstance(attributes, core.Void):
@@ -146,10 +135,6 @@ def token_of(signer):
         if attribute["type"].dotted == TOKEN_ATTRIBUTE:
             return attribute["values"][0]
     return None
-
-
-def to_pem(certificates):
-    return b"".join(pem.armor("CERTIFICATE", c.dump()) for c in certificates)
 
 
 def usages(certificate):
@@ -230,3 +215,78 @@ def judge_token(signed):
     if purposes is None or "Time Stamping" not in purposes:
         return ["no-time-stamping", ", ".join(purposes or [])], certificates, certificate
     return ["fine"], certificates, certificate
+
+
+def answer_in_words(fields, url, seconds, https_ca):
+    """What the server at URL answered (ask's FIELDS), in words, when that
+    answer is what made timestamping fail; nothing when it granted one."""
+    word = fields[0]
+    field = lambda at: fields[at] if len(fields) > at else ""
+    if word == "silent":
+        return (f"the timestamp server {url} did not answer within {seconds} s; check the URL and the network, "
+                "or sign without --timestamp")
+    if word == "unreachable":
+        return f"the timestamp server {url} did not answer; check the URL and the network, or sign without --timestamp"
+    if word == "untrusted":
+        trusted = https_ca or "the system's CA certificates"
+        return (f"the timestamp server {url} answered over HTTPS with a certificate that {trusted} do not trust; "
+                "name its CA (PEM) with --timestamp-https-ca, or use its http:// address")
+    if word == "refused":
+        # Its own words say why, or else its failure bits.
+        why = f', "{field(2)}"' if field(2) else (f", failure: {field(3)}" if field(3) else "")
+        return (f"the timestamp server {url} refused to timestamp (status {field(1)}{why}); try another server of "
+                "the authority, or sign without --timestamp")
+    if word == "not-http":
+        return (f"the timestamp server {url} answered with bytes that are no HTTP reply; check the URL (its scheme "
+                "and port), or sign without --timestamp")
+    if word == "http":
+        return (f"the timestamp server {url} answered with HTTP status {field(1)} ({field(2)}), not a timestamp "
+                "reply; check the URL, or sign without --timestamp")
+    if word == "content" and field(1) == "text/html":
+        return (f"the timestamp server {url} answered with an HTML page (Content-Type text/html), not a timestamp "
+                "reply; check the URL (it may be a web page's), or sign without --timestamp")
+    if word == "content":
+        return (f"the timestamp server {url} answered with Content-Type {field(1)}, not a timestamp reply "
+                "(application/timestamp-reply); check the URL, or sign without --timestamp")
+    if word == "garbage":
+        return (f"the timestamp server {url} answered with {field(1)} bytes that are no timestamp reply; check the "
+                "URL, or sign without --timestamp")
+    if word == "no-token":
+        return (f"the timestamp server {url} granted the timestamp (status {field(1)}) but its reply holds no "
+                "timestamp token; try another server of the authority, or sign without --timestamp")
+    if word == "other-data":
+        return (f"the timestamp server {url} answered with a timestamp of other data than it was asked to "
+                "timestamp; try another server of the authority, or sign without --timestamp")
+    return ""
+
+
+def token_in_words(verdict, url, arch, signer):
+    """What is wrong with the timestamp in the signed ARCH release from URL
+    (judge_token's VERDICT; SIGNER, its certificate's name), in words;
+    nothing when it is fine."""
+    word = verdict[0]
+    field = lambda at: verdict[at] if len(verdict) > at else ""
+    signer = f'"{signer}"'
+    tail = "Windows takes no such timestamp; try another server of the authority, or sign without --timestamp"
+    if word == "other-data":
+        return (f"the timestamp in the signed {arch} release is of other data: its digest is not that of the "
+                f"signature it is attached to, so the timestamp server {url} answers for another request; try "
+                "another server of the authority, or sign without --timestamp")
+    if word == "no-certificate":
+        return (f"the timestamp server {url} sent its timestamp without the certificate that signed it ({field(1)}): "
+                "Windows could not validate the timestamp; use a timestamp server whose replies carry their "
+                "certificate, or sign without --timestamp")
+    if word == "bad-signature":
+        return (f"the timestamp in the signed {arch} release does not verify with its own certificate {signer}: its "
+                "signature is not of its contents by that certificate's key; the reply was changed on its way, or "
+                "the server signs wrongly; try another server of the authority, or sign without --timestamp")
+    if word == "expired":
+        return (f"the timestamp server {url} signed the timestamp with its certificate {signer}, which had expired "
+                f"(on {field(1)}) at the timestamp's time, {field(2)}: {tail}")
+    if word == "not-yet-valid":
+        return (f"the timestamp server {url} signed the timestamp with its certificate {signer}, which was not yet "
+                f"valid (from {field(1)}) at the timestamp's time, {field(2)}: {tail}")
+    if word == "no-time-stamping":
+        return (f"the timestamp server {url} signed the timestamp with its certificate {signer}, whose extended key "
+                f"usage is {field(1) or 'not given (none)'}, without Time Stamping: {tail}")
+    return ""
