@@ -104,7 +104,9 @@
 #   key-inside-chain.pem          intermediate.pem, intermediate.key, root.pem
 #   softhsm2.conf, tokens/        a SoftHSM token "signing" holding the signing
 #                                 key (the key of every signing certificate),
-#                                 as "signer" and as "shipping-key"
+#                                 as "signer" (id 01) and as "shipping-key"
+#                                 (id 02), and p256.pem's key as "ec-signer"
+#                                 (id 03)
 # shellcheck disable=SC2154 # password and pin are the caller's
 make_pki() (
   set -e
@@ -431,6 +433,10 @@ make_pki() (
   # The same key under a label that holds the word "pin".
   softhsm2-util --import signer.p8 --token signing --label shipping-key --id 02 --pin "$pin"
   rm signer.p8
+  # The EC P-256 key, as hardware tokens often hold.
+  openssl pkcs8 -topk8 -nocrypt -in p256.key -out p256.p8
+  softhsm2-util --import p256.p8 --token signing --label ec-signer --id 03 --pin "$pin"
+  rm p256.p8
 )
 
 # Timestamp servers' certificates that must be refused, for local_tsa.py's
