@@ -81,9 +81,32 @@
 #                                 (reissued-chain.pem) and of both
 #                                 (reissued-both-chain.pem)
 #   sha1-first-chain.pem          sha1-ca.pem, intermediate.pem and the root
+#   p256.p12, p384.p12,           certificates of an EC P-256, an EC P-384 and
+#   rsa4096.p12                   an RSA 4096 key, under the root
+#   sha384-ca.pem, -issued.p12,   the intermediate's name and key, and a
+#   sha512-ca.pem, -issued.p12    certificate under it, signed with SHA-384
+#                                 (SHA-512) throughout; chains: sha384-chain.pem,
+#                                 sha512-chain.pem
+#   constrained-ca.pem,           an authority that permits names under O=Test
+#   constrained-within.p12,       alone, a certificate named under O=Test and
+#   constrained-outside.p12       one under O=Elsewhere; constrained-chain.pem
+#   pathlen0-ca.pem, -sub.pem,    authorities of pathlen:0 and pathlen:1, each
+#   pathlen1-ca.pem, -sub.pem,    over "Throwaway Sub CA" over a certificate
+#   pathlen0/1-issued.p12         (pathlen0-chain.pem, pathlen1-chain.pem)
+#   unknown-critical-ca.pem,      an intermediate with a critical extension no
+#   unknown-critical-issued.p12   one knows, a certificate under it, and their
+#                                 chain (unknown-critical-chain.pem)
+#   level1.pem ... level9.pem,    nine intermediates, each under the one before
+#   level-issued.p12              (level1 under the root), a certificate under
+#                                 level9, and levels-chain.pem: all in shuffled
+#                                 order
+#   self-signed.pem/.p12          a code-signing certificate signed by its own key
+#   key-inside-chain.pem          intermediate.pem, intermediate.key, root.pem
 #   softhsm2.conf, tokens/        a SoftHSM token "signing" holding the signing
 #                                 key (the key of every signing certificate),
-#                                 as "signer" and as "shipping-key"
+#                                 as "signer" (id 01) and as "shipping-key"
+#                                 (id 02), and p256.pem's key as "ec-signer"
+#                                 (id 03)
 # shellcheck disable=SC2154 # password and pin are the caller's
 make_pki() (
   set -e
@@ -313,6 +336,92 @@ make_pki() (
   # The intermediate's copy signed with SHA-1 (same name and key) first.
   cat sha1-ca.pem intermediate.pem root.pem >sha1-first-chain.pem
 
+  # Keys of other kinds and sizes, under the root: EC P-256, EC P-384, RSA
+  # 4096 (the one slow key: made once).
+  for name in p256:ec:ec_paramgen_curve:P-256 p384:ec:ec_paramgen_curve:P-384 rsa4096:rsa:rsa_keygen_bits:4096; do
+    IFS=: read -r name kind option <<<"$name"
+    openssl genpkey -algorithm "$kind" -pkeyopt "$option" -out "$name.key"
+    openssl req -new -key "$name.key" -subj "/CN=Throwaway $name" -out "$name.csr"
+    openssl x509 -req -in "$name.csr" -CA root.pem -CAkey root.key -CAcreateserial -days 1 -extfile code.ext -out "$name.pem"
+    openssl pkcs12 -export -inkey "$name.key" -in "$name.pem" -out "$name.p12" -passout file:password
+  done
+  # Paths signed with SHA-384 and SHA-512 throughout (the intermediate's
+  # name and key, the signing key).
+  for name in sha384 sha512; do
+    openssl x509 -req "-$name" -in intermediate.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 \
+      -extfile intermediate.ext -out "$name-ca.pem"
+    openssl x509 -req "-$name" -in signer.csr -CA "$name-ca.pem" -CAkey intermediate.key -CAcreateserial -days 1 \
+      -extfile code.ext -out "$name-issued.pem"
+    openssl pkcs12 -export -inkey signer.key -in "$name-issued.pem" -out "$name-issued.p12" -passout file:password
+    cat "$name-ca.pem" root.pem >"$name-chain.pem"
+  done
+  # Name constraints: an authority that permits only the names under O=Test,
+  # over a certificate named under it and one named under O=Elsewhere.
+  printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\nnameConstraints=critical,permitted;dirName:permitted\n[permitted]\nO=Test\n' \
+    >constrained-ca.ext
+  openssl req -new -key intermediate.key -subj "/CN=Throwaway Constrained CA" -out constrained-ca.csr
+  openssl x509 -req -in constrained-ca.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 \
+    -extfile constrained-ca.ext -out constrained-ca.pem
+  for name in within:Test outside:Elsewhere; do
+    openssl req -new -key signer.key -subj "/O=${name#*:}/CN=Throwaway Constrained" -out "constrained-${name%:*}.csr"
+    openssl x509 -req -in "constrained-${name%:*}.csr" -CA constrained-ca.pem -CAkey intermediate.key -CAcreateserial \
+      -days 1 -extfile code.ext -out "constrained-${name%:*}.pem"
+    openssl pkcs12 -export -inkey signer.key -in "constrained-${name%:*}.pem" -out "constrained-${name%:*}.p12" \
+      -passout file:password
+  done
+  cat constrained-ca.pem root.pem >constrained-chain.pem
+  # Path length: an authority of pathlen:0 and one of pathlen:1, each over
+  # a sub-authority (the TLS authority's key) over a signing certificate.
+  openssl req -new -key intermediate.key -subj "/CN=Throwaway Sub CA" -out sub-ca.csr
+  printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n' >ca.ext
+  for length in 0 1; do
+    printf 'basicConstraints=critical,CA:TRUE,pathlen:%s\nkeyUsage=critical,keyCertSign,cRLSign\n' "$length" \
+      >"pathlen$length.ext"
+    openssl req -new -key tls-ca.key -subj "/CN=Throwaway Pathlen $length CA" -out "pathlen$length.csr"
+    openssl x509 -req -in "pathlen$length.csr" -CA root.pem -CAkey root.key -CAcreateserial -days 2 \
+      -extfile "pathlen$length.ext" -out "pathlen$length-ca.pem"
+    openssl x509 -req -in sub-ca.csr -CA "pathlen$length-ca.pem" -CAkey tls-ca.key -CAcreateserial -days 2 \
+      -extfile ca.ext -out "pathlen$length-sub.pem"
+    openssl x509 -req -in signer.csr -CA "pathlen$length-sub.pem" -CAkey intermediate.key -CAcreateserial -days 1 \
+      -extfile code.ext -out "pathlen$length-issued.pem"
+    openssl pkcs12 -export -inkey signer.key -in "pathlen$length-issued.pem" -out "pathlen$length-issued.p12" \
+      -passout file:password
+    cat "pathlen$length-sub.pem" "pathlen$length-ca.pem" root.pem >"pathlen$length-chain.pem"
+  done
+  # An intermediate with a critical extension that no one knows (1.2.3.4.99).
+  (cat intermediate.ext && echo '1.2.3.4.99=critical,ASN1:NULL') >unknown-critical.ext
+  openssl req -new -key intermediate.key -subj "/CN=Throwaway Unknown Extension CA" -out unknown-critical.csr
+  openssl x509 -req -in unknown-critical.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2 \
+    -extfile unknown-critical.ext -out unknown-critical-ca.pem
+  openssl x509 -req -in signer.csr -CA unknown-critical-ca.pem -CAkey intermediate.key -CAcreateserial -days 1 \
+    -extfile code.ext -out unknown-critical-issued.pem
+  openssl pkcs12 -export -inkey signer.key -in unknown-critical-issued.pem -out unknown-critical-issued.p12 \
+    -passout file:password
+  cat unknown-critical-ca.pem root.pem >unknown-critical-chain.pem
+  # Ten levels: nine intermediates (EC keys, quick to make), level 1 under
+  # the root, a signing certificate under level 9; their --chain shuffled.
+  local level issuer=root
+  for level in 1 2 3 4 5 6 7 8 9; do
+    openssl genpkey -algorithm ec -pkeyopt ec_paramgen_curve:P-256 -out "level$level.key"
+    openssl req -new -key "level$level.key" -subj "/CN=Throwaway Level $level" -out "level$level.csr"
+    openssl x509 -req -in "level$level.csr" -CA "$issuer.pem" -CAkey "$issuer.key" -CAcreateserial -days 2 \
+      -extfile ca.ext -out "level$level.pem"
+    issuer=level$level
+  done
+  openssl x509 -req -in signer.csr -CA level9.pem -CAkey level9.key -CAcreateserial -days 1 -extfile code.ext \
+    -out level-issued.pem
+  openssl pkcs12 -export -inkey signer.key -in level-issued.pem -out level-issued.p12 -passout file:password
+  cat level5.pem level2.pem level9.pem root.pem level1.pem level7.pem level4.pem level8.pem level3.pem level6.pem \
+    >levels-chain.pem
+  # A code-signing certificate signed by its own key, its own root.
+  openssl req -x509 -key signer.key -subj "/CN=Throwaway Self-Signed" -days 1 -out self-signed.pem \
+    -addext "basicConstraints=critical,CA:FALSE" -addext "keyUsage=critical,digitalSignature" \
+    -addext "extendedKeyUsage=codeSigning"
+  openssl pkcs12 -export -inkey signer.key -in self-signed.pem -out self-signed.p12 -passout file:password
+  # A --chain file that holds a private key (the intermediate's) among its
+  # certificates.
+  cat intermediate.pem intermediate.key root.pem >key-inside-chain.pem
+
   # A token: SoftHSM, with the signing key imported, behind a PIN.
   openssl pkcs8 -topk8 -nocrypt -in signer.key -out signer.p8
   rm signer.key
@@ -324,6 +433,10 @@ make_pki() (
   # The same key under a label that holds the word "pin".
   softhsm2-util --import signer.p8 --token signing --label shipping-key --id 02 --pin "$pin"
   rm signer.p8
+  # The EC P-256 key, as hardware tokens often hold.
+  openssl pkcs8 -topk8 -nocrypt -in p256.key -out p256.p8
+  softhsm2-util --import p256.p8 --token signing --label ec-signer --id 03 --pin "$pin"
+  rm p256.p8
 )
 
 # Timestamp servers' certificates that must be refused, for local_tsa.py's

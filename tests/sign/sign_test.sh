@@ -329,13 +329,33 @@ chains=(
   "a PKCS#12 file without encryption|root|$signer|-|--pkcs12|$pki/unencrypted.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
   "a password outside ASCII|root|$signer|-|--pkcs12|$pki/umlaut-password.p12|--chain|$pki/root.pem|--password-file|$pki/umlaut-password"
   "an intermediate issued twice with its key, the re-issue first: the issue whose key id the certificate names|root|CN = Throwaway Reissued CA;$signer|from $pki/reissued-both-chain.pem \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued-first.pem")); it chains to the root \"CN = Throwaway Root\" of $pki/reissued-both-chain.pem; not on that path, so left out: \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued.pem"), issued by|--pkcs12|$pki/reissued-issued.p12|--chain|$pki/reissued-both-chain.pem|--password-file|$work/password-file"
+  "an EC P-256 key|root|CN = Throwaway p256;|-|--pkcs12|$pki/p256.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "an EC P-384 key|root|CN = Throwaway p384;|-|--pkcs12|$pki/p384.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "an RSA 4096 key|root|CN = Throwaway rsa4096;|-|--pkcs12|$pki/rsa4096.p12|--chain|$pki/root.pem|--password-file|$work/password-file"
+  "a path signed with SHA-384|root|$intermediate$signer|from $pki/sha384-chain.pem \"CN = Throwaway Intermediate\"; it chains to the root|--pkcs12|$pki/sha384-issued.p12|--chain|$pki/sha384-chain.pem|--password-file|$work/password-file"
+  "a path signed with SHA-512|root|$intermediate$signer|from $pki/sha512-chain.pem \"CN = Throwaway Intermediate\"; it chains to the root|--pkcs12|$pki/sha512-issued.p12|--chain|$pki/sha512-chain.pem|--password-file|$work/password-file"
+  "token, an EC P-256 key|root|CN = Throwaway p256;|-|--pkcs11-module|$softhsm|--key|pkcs11:token=signing;object=ec-signer;type=private|--cert|$pki/p256.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "token, the key by its id|root|$signer|-|--pkcs11-module|$softhsm|--key|pkcs11:token=signing;id=%01;type=private|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "an authority's name constraints, which the certificate's name meets|root|CN = Throwaway Constrained CA;O = Test, CN = Throwaway Constrained;|from $pki/constrained-chain.pem \"CN = Throwaway Constrained CA\"|--pkcs12|$pki/constrained-within.p12|--chain|$pki/constrained-chain.pem|--password-file|$work/password-file"
+  "a path length constraint of 1 over one more authority|root|CN = Throwaway Pathlen 1 CA;${signer}CN = Throwaway Sub CA;|from $pki/pathlen1-chain.pem \"CN = Throwaway Sub CA\", \"CN = Throwaway Pathlen 1 CA\"; it chains to the root|--pkcs12|$pki/pathlen1-issued.p12|--chain|$pki/pathlen1-chain.pem|--password-file|$work/password-file"
+  "ten levels, nine intermediates in --chain in shuffled order|root|CN = Throwaway Level 1;CN = Throwaway Level 2;CN = Throwaway Level 3;CN = Throwaway Level 4;CN = Throwaway Level 5;CN = Throwaway Level 6;CN = Throwaway Level 7;CN = Throwaway Level 8;CN = Throwaway Level 9;$signer|from $pki/levels-chain.pem \"CN = Throwaway Level 9\", \"CN = Throwaway Level 8\", \"CN = Throwaway Level 7\", \"CN = Throwaway Level 6\", \"CN = Throwaway Level 5\", \"CN = Throwaway Level 4\", \"CN = Throwaway Level 3\", \"CN = Throwaway Level 2\", \"CN = Throwaway Level 1\"; it chains to the root \"CN = Throwaway Root\"|--pkcs12|$pki/level-issued.p12|--chain|$pki/levels-chain.pem|--password-file|$work/password-file"
+  "a code-signing certificate signed by its own key, given as its own root|self-signed|CN = Throwaway Self-Signed;|it chains to the root \"CN = Throwaway Self-Signed\" of $pki/self-signed.pem|--pkcs12|$pki/self-signed.p12|--chain|$pki/self-signed.pem|--password-file|$work/password-file"
+  "--chain with a private key among its certificates|root|$intermediate$signer|from $pki/key-inside-chain.pem \"CN = Throwaway Intermediate\"; it chains to the root|--pkcs12|$pki/issued-alone.p12|--chain|$pki/key-inside-chain.pem|--password-file|$work/password-file"
 )
+# A line of the private key that key-inside-chain.pem holds.
+key_line=$(sed -n 2p "$pki/intermediate.key")
 for entry in "${chains[@]}"; do
   IFS='|' read -r -a words <<<"$entry"
   name=${words[0]} root=$pki/${words[1]}.pem expected=${words[2]} report=${words[3]}
   fresh_dist
-  if ! "$sign" --dist "$dist" "${words[@]:4}" >"$work/chain-out" 2>>"$work/err"; then
-    fail "$name: signing failed: $(tail -n 1 "$work/err")"
+  "$sign" --dist "$dist" "${words[@]:4}" >"$work/chain-out" 2>"$work/chain-err"
+  status=$?
+  cat "$work/chain-err" >>"$work/err"
+  # Whatever --chain holds, no private key is shown or kept.
+  grep -aqF -e "PRIVATE KEY" -e "$key_line" "$work/chain-out" "$work/chain-err" && fail "$name: a private key is in the output"
+  grep -raqF -e "PRIVATE KEY" -e "$key_line" "$dist" && fail "$name: a private key is in dist/"
+  if [ "$status" != 0 ]; then
+    fail "$name: signing failed: $(tail -n 1 "$work/chain-err")"
     continue
   fi
   cat "$work/chain-out" >>"$work/out"
@@ -345,6 +365,35 @@ for entry in "${chains[@]}"; do
   [ "$carried" = "$expected" ] || fail "$name: the signature carries $carried, not $expected"
   [ "$report" = - ] || grep -qF -- "$report" "$work/chain-out" || fail "$name: the report does not say $report: $(head -n 1 "$work/chain-out")"
 done
+
+# --- An input release that is already signed (by the P-256 key), listed so in
+# SHA256SUMS: signed again, its signature replaced by the new one, not nested
+# under it, and the digest still the image's.
+fresh_dist
+"$sign" --dist "$dist" --pkcs12 "$pki/p256.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
+  >>"$work/out" 2>>"$work/err" || fail "signing the input to sign again: $(tail -n 1 "$work/err")"
+cp "$dist/signed/x86/tovaldrine.exe" "$work/already-signed.exe"
+fresh_dist
+cp "$work/already-signed.exe" "$dist/x86/tovaldrine.exe"
+(cd "$dist" && sha256sum x86/tovaldrine.exe x64/tovaldrine.exe >SHA256SUMS)
+if "$sign" --dist "$dist" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-file "$work/password-file" \
+  >"$work/chain-out" 2>>"$work/err"; then
+  cat "$work/chain-out" >>"$work/out"
+  signed=$dist/signed/x86/tovaldrine.exe
+  osslsigncode verify -CAfile "$pki/root.pem" -in "$signed" >/dev/null 2>&1 || fail "an already signed input: it does not verify"
+  carried=$(signature_certificates "$signed" | sort | tr '\n' ';')
+  [ "$carried" = "CN = Throwaway Root;$signer" ] || fail "an already signed input: the signature carries $carried, not the new key's certificates alone"
+  # A nested signature is an unsigned attribute of OID 1.3.6.1.4.1.311.2.4.1.
+  rm -f "$work/signature.der"
+  osslsigncode extract-signature -in "$signed" -out "$work/signature.der" >/dev/null 2>&1 &&
+    python3 -c 'import sys; sys.exit(bytes.fromhex("060a2b060104018237020401") in open(sys.argv[1], "rb").read())' \
+      "$work/signature.der" || fail "an already signed input: its earlier signature is nested in the new one, or none is there"
+  [ "$(python3 "$top/tools/authenticode.py" --signed "$signed" | cut -d' ' -f1)" = \
+    "$(python3 "$top/tools/authenticode.py" "$top/dist/x86/tovaldrine.exe" | cut -d' ' -f1)" ] ||
+    fail "an already signed input: the signed file's image is not the release as built"
+else
+  fail "an already signed input: $(tail -n 1 "$work/err")"
+fi
 
 # --- A password file as a Windows editor or a script may write it: osslsigncode
 # and openssl each get its first line, exactly, without its line end.
@@ -518,6 +567,10 @@ errors=(
   "a certificate signed with MD5|before|the certificate \"CN = Throwaway Signer, O = Test\" (serial $(serial_of "$pki/md5-issued.pem")) on the path of \"CN = Throwaway Signer, O = Test\" is signed with MD5, which Windows refuses|--pkcs12|$pki/md5-issued.p12|--chain|$pki/issued-chain.pem|--password-file|$work/password-file"
   "a certificate of an intermediate's name that none of that name signed|before|does not chain to a root in $pki/twins-chain.pem: no certificate named \"CN = Throwaway Twin CA\" in $pki/twins-chain.pem or among those that come with the key holds the key that signed \"CN = Throwaway Signer, O = Test\"; add to --chain the certificate of the authority's key that issued it|--pkcs12|$pki/twin-c-issued.p12|--chain|$pki/twins-chain.pem|--password-file|$work/password-file"
   "an intermediate re-issued with another key id than the one the certificate names|before|does not chain to a root in $pki/reissued-chain.pem: the certificate \"CN = Throwaway Reissued CA\" (serial $(serial_of "$pki/reissued.pem")) is in $pki/reissued-chain.pem, but its key identifier, 22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22:22, is not the one that \"CN = Throwaway Signer, O = Test\" names for its issuer (authority key id 11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11:11); Windows, as openssl, takes as the issuer only a certificate that bears that key identifier; add to --chain the authority's certificate that bears 11:11:|--pkcs12|$pki/reissued-issued.p12|--chain|$pki/reissued-chain.pem|--password-file|$work/password-file"
+  "a token's key id that names no key|signing|found no key at pkcs11:token=signing;id=%09;type=private through $softhsm: no token of that label, or no private key of that label or id on it|--pkcs11-module|$softhsm|--key|pkcs11:token=signing;id=%09;type=private|--cert|$pki/code.pem|--chain|$pki/root.pem|--password-file|$work/pin-file"
+  "a name outside an authority's name constraints|before|the certificate \"O = Elsewhere, CN = Throwaway Constrained\" does not chain to a root in $pki/constrained-chain.pem: \"O = Elsewhere, CN = Throwaway Constrained\": permitted subtree violation|--pkcs12|$pki/constrained-outside.p12|--chain|$pki/constrained-chain.pem|--password-file|$work/password-file"
+  "a path length constraint of 0 over one more authority|before|the certificate \"CN = Throwaway Signer, O = Test\" does not chain to a root in $pki/pathlen0-chain.pem: \"CN = Throwaway Pathlen 0 CA\": path length constraint exceeded|--pkcs12|$pki/pathlen0-issued.p12|--chain|$pki/pathlen0-chain.pem|--password-file|$work/password-file"
+  "an intermediate with a critical extension that no one knows|before|the certificate \"CN = Throwaway Signer, O = Test\" does not chain to a root in $pki/unknown-critical-chain.pem: \"CN = Throwaway Unknown Extension CA\": unhandled critical extension|--pkcs12|$pki/unknown-critical-issued.p12|--chain|$pki/unknown-critical-chain.pem|--password-file|$work/password-file"
 )
 export MULTI_PASSWORD="$password"$'\n'"$password"
 for entry in "${errors[@]}"; do
