@@ -217,76 +217,83 @@ def judge_token(signed):
     return ["fine"], certificates, certificate
 
 
+# What a server answered, in words, by ask's first word: {url}, {seconds},
+# {trusted} (the CA certificates its HTTPS certificate was held to) and
+# {f1}, {f2}... (its fields).
+ANSWERS = {
+    "silent": "the timestamp server {url} did not answer within {seconds} s; check the URL and the network, or sign "
+              "without --timestamp",
+    "unreachable": "the timestamp server {url} did not answer; check the URL and the network, or sign without "
+                   "--timestamp",
+    "untrusted": "the timestamp server {url} answered over HTTPS with a certificate that {trusted} do not trust; name "
+                 "its CA (PEM) with --timestamp-https-ca, or use its http:// address",
+    "refused": "the timestamp server {url} refused to timestamp (status {f1}{why}); try another server of the "
+               "authority, or sign without --timestamp",
+    "not-http": "the timestamp server {url} answered with bytes that are no HTTP reply; check the URL (its scheme and "
+                "port), or sign without --timestamp",
+    "http": "the timestamp server {url} answered with HTTP status {f1} ({f2}), not a timestamp reply; check the URL, "
+            "or sign without --timestamp",
+    "html": "the timestamp server {url} answered with an HTML page (Content-Type text/html), not a timestamp reply; "
+            "check the URL (it may be a web page's), or sign without --timestamp",
+    "content": "the timestamp server {url} answered with Content-Type {f1}, not a timestamp reply "
+               "(application/timestamp-reply); check the URL, or sign without --timestamp",
+    "garbage": "the timestamp server {url} answered with {f1} bytes that are no timestamp reply; check the URL, or "
+               "sign without --timestamp",
+    "no-token": "the timestamp server {url} granted the timestamp (status {f1}) but its reply holds no timestamp "
+                "token; try another server of the authority, or sign without --timestamp",
+    "other-data": "the timestamp server {url} answered with a timestamp of other data than it was asked to timestamp; "
+                  "try another server of the authority, or sign without --timestamp",
+}
+
+# What is wrong with a token, in words, by judge_token's first word: {url},
+# {arch} (the release signed), {signer} (its certificate's name) and {f1},
+# {f2}... (the verdict's fields).
+REFUSED = "Windows takes no such timestamp; try another server of the authority, or sign without --timestamp"
+TOKENS = {
+    "other-data": "the timestamp in the signed {arch} release is of other data: its digest is not that of the "
+                  "signature it is attached to, so the timestamp server {url} answers for another request; try "
+                  "another server of the authority, or sign without --timestamp",
+    "no-certificate": "the timestamp server {url} sent its timestamp without the certificate that signed it ({f1}): "
+                      "Windows could not validate the timestamp; use a timestamp server whose replies carry their "
+                      "certificate, or sign without --timestamp",
+    "bad-signature": "the timestamp in the signed {arch} release does not verify with its own certificate "
+                     "\"{signer}\": its signature is not of its contents by that certificate's key; the reply was "
+                     "changed on its way, or the server signs wrongly; try another server of the authority, or sign "
+                     "without --timestamp",
+    "expired": "the timestamp server {url} signed the timestamp with its certificate \"{signer}\", which had expired "
+               "(on {f1}) at the timestamp's time, {f2}: " + REFUSED,
+    "not-yet-valid": "the timestamp server {url} signed the timestamp with its certificate \"{signer}\", which was "
+                     "not yet valid (from {f1}) at the timestamp's time, {f2}: " + REFUSED,
+    "no-time-stamping": "the timestamp server {url} signed the timestamp with its certificate \"{signer}\", whose "
+                        "extended key usage is {usages}, without Time Stamping: " + REFUSED,
+}
+
+
+def in_words(templates, fields, **named):
+    """The message of FIELDS' first word in TEMPLATES, filled; nothing for a
+    word that has none (a grant, a fine token)."""
+    template = templates.get(fields[0])
+    if template is None:
+        return ""
+    numbered = {f"f{at}": fields[at] if at < len(fields) else "" for at in range(1, 4)}
+    return template.format_map({**numbered, **named})
+
+
 def answer_in_words(fields, url, seconds, https_ca):
     """What the server at URL answered (ask's FIELDS), in words, when that
     answer is what made timestamping fail; nothing when it granted one."""
-    word = fields[0]
     field = lambda at: fields[at] if len(fields) > at else ""
-    if word == "silent":
-        return (f"the timestamp server {url} did not answer within {seconds} s; check the URL and the network, "
-                "or sign without --timestamp")
-    if word == "unreachable":
-        return f"the timestamp server {url} did not answer; check the URL and the network, or sign without --timestamp"
-    if word == "untrusted":
-        trusted = https_ca or "the system's CA certificates"
-        return (f"the timestamp server {url} answered over HTTPS with a certificate that {trusted} do not trust; "
-                "name its CA (PEM) with --timestamp-https-ca, or use its http:// address")
-    if word == "refused":
-        # Its own words say why, or else its failure bits.
-        why = f', "{field(2)}"' if field(2) else (f", failure: {field(3)}" if field(3) else "")
-        return (f"the timestamp server {url} refused to timestamp (status {field(1)}{why}); try another server of "
-                "the authority, or sign without --timestamp")
-    if word == "not-http":
-        return (f"the timestamp server {url} answered with bytes that are no HTTP reply; check the URL (its scheme "
-                "and port), or sign without --timestamp")
-    if word == "http":
-        return (f"the timestamp server {url} answered with HTTP status {field(1)} ({field(2)}), not a timestamp "
-                "reply; check the URL, or sign without --timestamp")
-    if word == "content" and field(1) == "text/html":
-        return (f"the timestamp server {url} answered with an HTML page (Content-Type text/html), not a timestamp "
-                "reply; check the URL (it may be a web page's), or sign without --timestamp")
-    if word == "content":
-        return (f"the timestamp server {url} answered with Content-Type {field(1)}, not a timestamp reply "
-                "(application/timestamp-reply); check the URL, or sign without --timestamp")
-    if word == "garbage":
-        return (f"the timestamp server {url} answered with {field(1)} bytes that are no timestamp reply; check the "
-                "URL, or sign without --timestamp")
-    if word == "no-token":
-        return (f"the timestamp server {url} granted the timestamp (status {field(1)}) but its reply holds no "
-                "timestamp token; try another server of the authority, or sign without --timestamp")
-    if word == "other-data":
-        return (f"the timestamp server {url} answered with a timestamp of other data than it was asked to "
-                "timestamp; try another server of the authority, or sign without --timestamp")
-    return ""
+    if fields[0] == "content" and field(1) == "text/html":
+        fields = ["html"]
+    # A refusal says why in its own words, or else by its failure bits.
+    why = f', "{field(2)}"' if field(2) else (f", failure: {field(3)}" if field(3) else "")
+    return in_words(ANSWERS, fields, url=url, seconds=seconds, why=why,
+                    trusted=https_ca or "the system's CA certificates")
 
 
 def token_in_words(verdict, url, arch, signer):
     """What is wrong with the timestamp in the signed ARCH release from URL
     (judge_token's VERDICT; SIGNER, its certificate's name), in words;
     nothing when it is fine."""
-    word = verdict[0]
-    field = lambda at: verdict[at] if len(verdict) > at else ""
-    signer = f'"{signer}"'
-    tail = "Windows takes no such timestamp; try another server of the authority, or sign without --timestamp"
-    if word == "other-data":
-        return (f"the timestamp in the signed {arch} release is of other data: its digest is not that of the "
-                f"signature it is attached to, so the timestamp server {url} answers for another request; try "
-                "another server of the authority, or sign without --timestamp")
-    if word == "no-certificate":
-        return (f"the timestamp server {url} sent its timestamp without the certificate that signed it ({field(1)}): "
-                "Windows could not validate the timestamp; use a timestamp server whose replies carry their "
-                "certificate, or sign without --timestamp")
-    if word == "bad-signature":
-        return (f"the timestamp in the signed {arch} release does not verify with its own certificate {signer}: its "
-                "signature is not of its contents by that certificate's key; the reply was changed on its way, or "
-                "the server signs wrongly; try another server of the authority, or sign without --timestamp")
-    if word == "expired":
-        return (f"the timestamp server {url} signed the timestamp with its certificate {signer}, which had expired "
-                f"(on {field(1)}) at the timestamp's time, {field(2)}: {tail}")
-    if word == "not-yet-valid":
-        return (f"the timestamp server {url} signed the timestamp with its certificate {signer}, which was not yet "
-                f"valid (from {field(1)}) at the timestamp's time, {field(2)}: {tail}")
-    if word == "no-time-stamping":
-        return (f"the timestamp server {url} signed the timestamp with its certificate {signer}, whose extended key "
-                f"usage is {field(1) or 'not given (none)'}, without Time Stamping: {tail}")
-    return ""
+    usages = verdict[1] if len(verdict) > 1 and verdict[1] else "not given (none)"
+    return in_words(TOKENS, verdict, url=url, arch=arch, signer=signer, usages=usages)
