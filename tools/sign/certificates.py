@@ -425,6 +425,12 @@ def is_root(certificate):
     return tbs["subject"] == tbs["issuer"] and signed_by(certificate, certificate)
 
 
+def split_roots(certificates):
+    """CERTIFICATES as their roots and the others, each in their order."""
+    roots = [certificate for certificate in certificates if is_root(certificate)]
+    return roots, [certificate for certificate in certificates if certificate not in roots]
+
+
 def told_apart(pool):
     """For each certificate of POOL whose subject another one of them shares,
     by its fingerprint, what tells it apart: "serial S" or, where the serials

@@ -91,11 +91,11 @@ class Chain:
         would not take for code signing."""
         chain = self.file
         listed = certificates_of(chain)
-        roots = [each for each in listed if certs.is_root(each)]
+        roots, intermediates = certs.split_roots(listed)
         if not roots:
             refuse(f"{chain} holds no root (a certificate that verifies with its own key); --chain needs the root of "
                    "the authority that issued the certificate, and the intermediates between")
-        others = [each for each in listed if not certs.is_root(each)] + carried
+        others = intermediates + carried
         roots_file = self.pem("roots.pem", roots)
         # Certificates of one name are told apart wherever they are named.
         self.told = certs.told_apart([signer] + roots + others)
@@ -151,8 +151,8 @@ class Chain:
         # copy) is named, not dropped without a word; each once.
         seen = {fingerprint(c) for c in path[1:]}
         left_out = []
-        for certificate in listed:
-            if certs.is_root(certificate) or fingerprint(certificate) in seen:
+        for certificate in intermediates:
+            if fingerprint(certificate) in seen:
                 continue
             seen.add(fingerprint(certificate))
             left_out.append(certificate)

@@ -162,14 +162,16 @@ class Signing:
         self.options = options
         self.osslsigncode = os.environ.get("OSSLSIGNCODE") or "osslsigncode"
         self.work = None
+        self.usage = None
 
     # --- Before anything is made -----------------------------------------
 
     def offers(self, option):
-        """Whether this osslsigncode takes OPTION, by its usage."""
-        done = subprocess.run([self.osslsigncode, "--help"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-        return option.encode() in done.stdout
+        """Whether this osslsigncode takes OPTION, by its usage, read once."""
+        if self.usage is None:
+            self.usage = subprocess.run([self.osslsigncode, "--help"], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout
+        return option.encode() in self.usage
 
     def prerequisites(self):
         o = self.options
@@ -399,11 +401,11 @@ class Signing:
         if not o.tsa_chain:
             return SYSTEM_ROOTS, []
         listed = self.chain_module.certificates_of(o.tsa_chain)
-        roots = [c for c in listed if self.c.is_root(c)]
+        roots, others = self.c.split_roots(listed)
         if not roots:
             fail(f"{o.tsa_chain} holds no root (a certificate that verifies with its own key); --tsa-chain needs the "
                  "root of the timestamp server's authority")
-        return self.chain.pem("tsa-roots.pem", roots), [c for c in listed if not self.c.is_root(c)]
+        return self.chain.pem("tsa-roots.pem", roots), others
 
     def timestamp_answer(self):
         """What the timestamp server answers to a request of this program's
