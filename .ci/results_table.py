@@ -26,8 +26,8 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "check"))
-import results  # noqa: E402  (tests/check/results.py, the one reader of results.txt)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit"))
+import results  # noqa: E402  (kit/results.py, the one reader of results.txt)
 
 # The folders in the order the workflow lists them; any other comes after.
 FOLDERS = ["local", "subst", "network"]

@@ -42,8 +42,8 @@ for arch in x86 x64; do
   # The kit carries the file that ships: the signed one, when it was kept.
   release=$arch/tovaldrine.exe
   [ "$arch:$kept" != x86:0 ] || release=signed/x86/tovaldrine.exe
-  python3 tests/check/make_kit.py --out "$out" \
+  python3 kit/make_kit.py --out "$out" \
     --release "dist/$release" --sums dist/SHA256SUMS --sums-name "$release" \
-    --check "build/release-$arch/tests/check/check.exe" --game "build/release-$arch/tests/wine/hl.exe" \
-    --expectation build/release-host/tests/wine/expectation/expected_parameters
+    --check "build/release-$arch/kit/check.exe" --game "build/release-$arch/kit/game/hl.exe" \
+    --expectation build/release-host/kit/expectation/expected_parameters
 done

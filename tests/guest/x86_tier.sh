@@ -2,8 +2,8 @@
 # The release players get, run for real: the exact bytes of
 # dist/x86/tovaldrine.exe, through the check kit in dist/check/, under 32-bit
 # Wine in the emulated 32-bit machine (tools/guest/), in code pages 1252 and
-# 932 (the guest rows of tests/check/runs.py, run by
-# tests/check/kit_runs.sh); and the host test table built for x86, with the
+# 932 (the guest rows of kit/runs.py, run by
+# kit/kit_runs.sh); and the host test table built for x86, with the
 # real CharNextA, in both code pages. One boot runs it all; the kit judges its
 # cases and judge.py the runs, as in the x86-64 tier.
 #   tests/guest/x86_tier.sh [--dist DIR] [--case NAME]...
@@ -61,8 +61,8 @@ keep_logs() {
 }
 trap 'keep_logs; rm -rf "$share"' EXIT
 cp -r "$dist/check" "$share/kit"
-cp tests/check/kit_runs.sh "$host_tests" "$share/"
-python3 tests/check/runs.py guest >"$share/runs.txt" || exit 1
+cp kit/kit_runs.sh "$host_tests" "$share/"
+python3 kit/runs.py guest >"$share/runs.txt" || exit 1
 {
   echo 'wine=/usr/lib/wine/wine'
   # Case names are letters, digits and dashes: no quoting needed.
@@ -95,7 +95,7 @@ echo "== the check kit, 32-bit, in the guest"
 # Each results.txt names the kit's version, and the machine: the guest is
 # x86-64, and its Wine runs the 32-bit kit as 64-bit Windows runs it, under
 # WoW64.
-python3 tests/check/judge.py guest "$share/out" --kit "$dist/check" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
+python3 kit/judge.py guest "$share/out" --kit "$dist/check" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
   "${cases[@]}" --replay tests/guest/x86_tier.sh || failed=1
 for results in "$share"/out/*-results.txt; do
   [ -e "$results" ] && echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"

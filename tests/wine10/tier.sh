@@ -4,7 +4,7 @@
 # is told that path whole: in code pages 1252 and 932, from an ordinary
 # folder, from the root of a drive letter, and from \\srv\share\NAME, a
 # folder whose name the ANSI code page cannot spell: the wine10 rows of
-# tests/check/runs.py, run by tests/check/kit_runs.sh, each in a fresh Wine
+# kit/runs.py, run by kit/kit_runs.sh, each in a fresh Wine
 # prefix. Each run must pass every case it has; judge.py checks that each
 # happened in its code page, failed nothing and ran from the place it was
 # meant to. The kit's cases start the release from another
@@ -46,13 +46,13 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cp -r "$kit" "$work/kit"
-cp "$top/tests/check/kit_runs.sh" "$work/"
-python3 "$top/tests/check/runs.py" wine10 "${random[@]}" >"$work/runs.txt" || exit 1
+cp "$top/kit/kit_runs.sh" "$work/"
+python3 "$top/kit/runs.py" wine10 "${random[@]}" >"$work/runs.txt" || exit 1
 echo "the kit under $("$top/tools/wine10/run.sh" "$work" /usr/lib/wine/wine64 --version 2>/dev/null || echo 'no Wine')"
 TOVALDRINE_WINE10_ROOT=$root "$top/tools/wine10/run.sh" "$work" \
   sh kit_runs.sh /usr/lib/wine/wine64 kit runs out runs.txt run "${cases[@]}"
 
-python3 "$top/tests/check/judge.py" wine10 "$work/out" --kit "$work/kit" "${random[@]}" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
+python3 "$top/kit/judge.py" wine10 "$work/out" --kit "$work/kit" "${random[@]}" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
   "${cases[@]}" --replay tests/wine10/tier.sh
 status=$?
 
