@@ -6,8 +6,8 @@
 # manifest, from a folder named in its script. The kit judges every case;
 # judge.py checks that each run happened in its code page, failed nothing,
 # names the version, the machine and the signature, answers the \\?\
-# question and has the start-up figure where its row takes one; this script,
-# that summary.md beside each results.txt is headed by the same counts.
+# question and has the start-up figure where its row takes one, and that
+# summary.md beside each results.txt is headed by the same counts.
 #   kit/end_to_end.sh [--seed N] [--count N] [--case NAME]...
 # The programs come from the release's build folders (tools/build-release.sh),
 # build/release-x64 and build/release-host, unless named:
@@ -70,13 +70,6 @@ python3 "$here/runs.py" wine8 >"$work/runs.txt" || exit 1
 python3 "$here/judge.py" wine8 "$work/out" --kit "$work/kit" --version "$version" ${signature:+--signature "$signature"} \
   "${cases[@]}"
 status=$?
-# summary.md, beside results.txt: headed by the same counts.
-for results in "$work"/out/*-results.txt; do
-  name=$(basename "$results" -results.txt)
-  heading="### Check kit: $(tr -d '\r' <"$results" | tail -n 1)"
-  [ "$(head -n 1 "$work/out/$name-summary.md" 2>/dev/null)" = "$heading" ] ||
-    { echo "$name: summary.md does not begin \"$heading\""; status=1; }
-done
 
 # A copy of what the runs left, for a failed run in CI to be read.
 rm -rf "$logs"

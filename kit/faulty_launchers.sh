@@ -46,12 +46,14 @@ fault() {
   local options=()
   for each in $cases; do options+=(--case "$each"); done
   TOVALDRINE_FAULT=$name "$WINE" "$kit/check.exe" --starts 0 "${options[@]}" </dev/null >"$wine_work/$name.out" 2>&1
-  local status=$? ok=true
-  tr -d '\r' <"$kit/results.txt" >"$wine_work/$name.results" 2>/dev/null
+  local status=$? ok=true problem
   [ "$status" = "$expected_status" ] || { echo "FAIL $name: the kit's exit code $status, expected $expected_status"; ok=false; }
-  [ "$(tail -n 1 "$wine_work/$name.results")" = "$counts" ] ||
-    { echo "FAIL $name: the kit's counts are not \"$counts\""; ok=false; }
-  mapfile -t came < <(grep '^FAIL ' "$wine_work/$name.results")
+  # results.py, the one reader of results.txt: the counts, then its failures.
+  while IFS= read -r problem; do
+    echo "FAIL $name: $problem"
+    ok=false
+  done < <(python3 "$here/results.py" "$kit/results.txt" "--counts=$counts")
+  mapfile -t came < <(python3 "$here/results.py" "$kit/results.txt" --failures)
   [ "${#came[@]}" = $# ] || { echo "FAIL $name: ${#came[@]} failures, expected $#"; ok=false; }
   local at=0
   for each in "$@"; do
@@ -61,7 +63,7 @@ fault() {
   if $ok; then
     echo "$name: as expected"
   else
-    cat "$wine_work/$name.results" 2>/dev/null || cat "$wine_work/$name.out"
+    tr -d '\r' <"$kit/results.txt" 2>/dev/null || cat "$wine_work/$name.out"
     failed=1
   fi
 }

@@ -2,7 +2,8 @@
 """Says whether a machine's runs of the check kit (runs.py) passed, from what
 kit_runs.sh left of them. The kit judges each case itself; this says only what
 the kit cannot: that each run happened, finished, in the ANSI code page it was
-meant for, with the head lines its row asks for, and failed no case.
+meant for, with the head lines its row asks for, and failed no case; and that
+summary.md beside its results.txt is headed by the same counts.
 
     judge.py MACHINE OUT --kit DIR --version TEXT [--signature TEXT] [--random N]
              [--case NAME]... [--replay COMMAND]
@@ -80,6 +81,7 @@ def judge_run(out, run, version, signature, only_some, counts=None):
         printed = read_text(printed_path) if os.path.exists(printed_path) else ""
         return [f"the kit left no results.txt (exit code {status}); it printed:\n{printed}"], []
     problems = list(found.failures)
+    problems += results.problems(found, results.summary_heading(os.path.join(out, f"{run.name}-summary.md")))
     if found.not_given:
         problems.append(found.not_given)
     elif found.code_page() != run.code_page:

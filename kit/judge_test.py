@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """judge.py against the runs it must fail: a failed run wherever it stands
 among passing ones, a run that ran fewer cases than the kit holds or skipped
-fewer, a run that never happened, and a results.txt cut short. Each on a
+fewer, a run that never happened, a results.txt cut short and a summary.md
+not headed by its counts. Each on a
 kit of a few cases and Wine 8's runs, with the counts written out here."""
 
 import contextlib
@@ -93,9 +94,13 @@ class JudgeTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.work)
 
-    def write(self, name, lines, status="0"):
+    def write(self, name, lines, status="0", summary=None):
+        """A run's results.txt and exit code, and its summary.md: headed by
+        the counts unless `summary` gives its text."""
         with open(os.path.join(self.out, f"{name}-results.txt"), "w", newline="") as f:
             f.write("".join(line + "\r\n" for line in lines))
+        with open(os.path.join(self.out, f"{name}-summary.md"), "w", newline="") as f:
+            f.write(f"### Check kit: {lines[-1]}\n\nthe head\n" if summary is None else summary)
         with open(os.path.join(self.out, f"{name}.status"), "w") as f:
             f.write(status + "\n")
 
@@ -173,6 +178,25 @@ class JudgeTest(unittest.TestCase):
                 status, printed = self.judge()
                 self.assertEqual(status, 1, printed)
                 self.assertIn(f"{name}: the kit never ran", printed)
+
+    def test_a_summary_not_headed_by_the_counts_fails(self):
+        run = self.run_by_name("manifest-cp936")
+        lines = results_lines(run, *RIGHT_COUNTS["manifest-cp936"])
+        expected = "summary.md does not begin \"### Check kit: 15 passed, 0 failed, 84 skipped\": "
+        for summary, came in [
+                ("### Check kit: 14 passed, 0 failed, 84 skipped\n", "it begins \"### Check kit: 14 passed, 0 failed, 84 skipped\""),
+                ("### Check kit: 15 passed, 0 failed, 84 skipped\r\n", "it begins \"### Check kit: 15 passed, 0 failed, 84 skipped\r\""),
+                ("the head\n### Check kit: 15 passed, 0 failed, 84 skipped\n", "it begins \"the head\""),
+                ("", "it begins \"\""),
+                (None, "there is none")]:
+            with self.subTest(summary=summary):
+                self.reset()
+                self.write("manifest-cp936", lines, summary=summary if summary is not None else "")
+                if summary is None:
+                    os.remove(os.path.join(self.out, "manifest-cp936-summary.md"))
+                status, printed = self.judge()
+                self.assertEqual(status, 1, printed)
+                self.assertIn(f"manifest-cp936: {expected}{came}", printed)
 
     def test_results_cut_short_fail(self):
         run = self.run_by_name("cp932")

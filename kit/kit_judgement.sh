@@ -70,21 +70,32 @@ run_kit() {
   # shellcheck disable=SC2086 # the options are words
   "$WINE" "$kit/check.exe" --starts 0 ${options:-} </dev/null >"$kit/printed" 2>&1
   local status=$?
-  tr -d '\r' <"$kit/results.txt" >"$kit/results" 2>/dev/null
-  local ok=true line
+  local ok=true line expected=() problem
   [ "$status" = "$expected_status" ] || { echo "FAIL $name: the kit's exit code $status, expected $expected_status"; ok=false; }
   for line in "$@"; do
-    grep -qxF -- "$line" "$kit/results" || { echo "FAIL $name: results.txt lacks: $line"; ok=false; }
+    expected+=("--line=$line")
   done
-  [ "$(head -n 1 "$kit/summary.md" 2>/dev/null)" = "### Check kit: $(tail -n 1 "$kit/results")" ] ||
-    { echo "FAIL $name: summary.md is not headed by the counts: $(head -n 1 "$kit/summary.md" 2>&1)"; ok=false; }
+  # Each line whole, and summary.md headed by the counts.
+  while IFS= read -r problem; do
+    echo "FAIL $name: $problem"
+    ok=false
+  done < <(held "$kit" "${expected[@]}")
   if $ok; then
     echo "$name: as expected"
   else
     echo "results.txt:"
-    cat "$kit/results" 2>/dev/null || cat "$kit/printed"
+    tr -d '\r' <"$kit/results.txt" 2>/dev/null || cat "$kit/printed"
     failed=1
   fi
+}
+
+# held KIT [RESULTS-OPTIONS...]: what the kit's results.txt and summary.md
+# lack of what the options expect (results.py, their one reader), a line each.
+held() {
+  local kit=$1
+  shift
+  python3 "$here/results.py" "$kit/results.txt" --summary "$kit/summary.md" "$@"
+  return 0
 }
 
 prefix='-game tovaldrine '
@@ -141,7 +152,7 @@ marks=no unlisted=tovaldrine.exe run_kit unlisted-release "$game" "$(case_line w
   "0 passed, 1 failed, 0 skipped"
 marks=no changed=cases.txt run_kit changed-file "$game" "$(case_line whole ' x' "$prefix x")" 2 \
   "0 passed, 1 failed, 0 skipped"
-grep -q '^FAIL checksum: cases.txt: expected [0-9a-f]\{64\}, came [0-9a-f]\{64\}$' "$wine_work/changed-file/results" ||
+[ -z "$(held "$wine_work/changed-file" '--match=FAIL checksum: cases.txt: expected [0-9a-f]{64}, came [0-9a-f]{64}$')" ] ||
   { echo "FAIL changed-file: results.txt names no changed cases.txt"; failed=1; }
 marks=no beside=desktop.ini run_kit desktop-ini "$game" "$(case_line whole ' x' "$prefix x")" 0 \
   "1 passed, 0 failed, 0 skipped"
@@ -163,7 +174,7 @@ options="--case start-up --starts 2" run_kit figure-alone "$game" "$(case_line w
   "0 passed, 0 failed, 0 skipped"
 for chosen in 'question-alone question figure' 'figure-alone figure question'; do
   read -r name wanted other <<<"$chosen"
-  if ! grep -q "^$wanted " "$wine_work/$name/results" || grep -q "^$other " "$wine_work/$name/results"; then
+  if [ -n "$(held "$wine_work/$name" "--match=$wanted " "--absent=$other ")" ]; then
     echo "FAIL $name: results.txt has no $wanted line, or an $other line"
     failed=1
   fi

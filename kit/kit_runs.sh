@@ -5,33 +5,84 @@
 # the file from its table and judges what the runs leave.
 #
 #   kit_runs.sh WINE KIT WORK OUT RUNS PREFIXES [CHECK-ARGS...]
+#   kit_runs.sh --read RUNS
 #
-# RUNS holds one run a line, its fields separated by tabs:
-#   NAME LANE LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM CASES STARTS
-# LOCALE is Wine's LC_ALL; MANIFEST "yes" puts the kit's
-# code-pages/CODE-PAGE.manifest beside check.exe as check.exe.manifest.
-# PLACE says how the kit is started: "folder", by its own path in
+# RUNS holds one run a line, as runs.py writes it: its fields KEY=VALUE,
+# separated by tabs, in any order (runs.py's FIELDS lists them):
+# name, lane; locale, Wine's LC_ALL; code_page; manifest, "yes" to put the
+# kit's code-pages/CODE_PAGE.manifest beside check.exe as check.exe.manifest;
+# place, how the kit is started: "folder", by its own path in
 # WORK/NAME/FOLDER; "drive", as L:\check.exe, FOLDER being the drive letter L,
 # a fresh folder the prefix's dosdevices/l: names; "network", as
-# \\srv\share\FOLDER\check.exe, through the prefix's dosdevices/unc/srv.
-# RANDOM: --random's N for the run, or "-" for the whole trial; CASES: the
-# names of the only cases it runs, separated by commas, or "-" for all;
-# STARTS: --starts's N, the starts of each for the start-up figure. The
-# runs of a lane run one after another, the lanes side by side.
+# \\srv\share\FOLDER\check.exe, through the prefix's dosdevices/unc/srv;
+# folder; random, --random's N for the run, or "-" for the whole trial;
+# cases, the names of the only cases it runs, separated by commas, or "-" for
+# all; starts, --starts's N, the starts of each for the start-up figure. A
+# line with a key not among these, or without one of them, stops the runner
+# before anything runs. The runs of a lane run one after another, the lanes
+# side by side. --read prints each run's fields as read, in that order, apart
+# by "|", and runs nothing.
 # PREFIXES: "run", a fresh Wine prefix for each run; "lane", one for each
 # lane; "given", the caller's WINEPREFIX (the guest's own).
 # For each run, OUT gets NAME.out (what check.exe printed), NAME.status (its
 # exit code), NAME.seconds (how long it took), NAME-results.txt and
 # NAME-summary.md.
 [ "${1:-}" != --help ] || { sed -n '2,/^[^#]/{/^[^#]/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
+tab=$(printf '\t')
+
+# read_run LINE: sets the run's fields from its KEY=VALUE words; says what is
+# wrong and fails on a key it does not know, or one missing.
+read_run() {
+  name='' lane='' locale='' code_page='' manifest='' place='' folder='' random='' cases='' starts=''
+  rest=$1
+  while [ -n "$rest" ]; do
+    field=${rest%%"$tab"*}
+    case $rest in
+      *"$tab"*) rest=${rest#*"$tab"} ;;
+      *) rest='' ;;
+    esac
+    value=${field#*=}
+    case $field in
+      name=*) name=$value ;;
+      lane=*) lane=$value ;;
+      locale=*) locale=$value ;;
+      code_page=*) code_page=$value ;;
+      manifest=*) manifest=$value ;;
+      place=*) place=$value ;;
+      folder=*) folder=$value ;;
+      random=*) random=$value ;;
+      cases=*) cases=$value ;;
+      starts=*) starts=$value ;;
+      *) echo "kit_runs.sh: a run's field \"$field\" is none of name, lane, locale, code_page, manifest, place, folder, random, cases, starts"
+        return 1 ;;
+    esac
+  done
+  for each in "name:$name" "lane:$lane" "locale:$locale" "code_page:$code_page" "manifest:$manifest" \
+    "place:$place" "folder:$folder" "random:$random" "cases:$cases" "starts:$starts"; do
+    [ -n "${each#*:}" ] || { echo "kit_runs.sh: the run \"$1\" has no ${each%%:*}"; return 1; }
+  done
+}
+
+# Every line read before anything runs.
+read_all() {
+  while IFS= read -r line; do
+    read_run "$line" || return 1
+    [ "$1" != print ] || echo "$name|$lane|$locale|$code_page|$manifest|$place|$folder|$random|$cases|$starts"
+  done <"$2"
+}
+
+if [ "${1:-}" = --read ]; then
+  read_all print "$2"
+  exit
+fi
 wine=$1 kit=$2 work=$3 out=$4 runs=$5 prefixes=$6
 shift 6
+read_all quiet "$runs" >&2 || exit 2
 mkdir -p "$work" "$out"
 # Absolute, as Wine wants its prefix.
 work=$(cd "$work" && pwd)
 wineserver=$(dirname "$wine")/wineserver64
 [ -x "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
-tab=$(printf '\t')
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ "$prefixes" = given ] && export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
 
@@ -97,10 +148,11 @@ lane() {
   this_lane=$1
   shift
   [ "$prefixes" = lane ] && fresh_prefix "$work/prefix-$this_lane"
-  while IFS=$tab read -r name its_lane locale page manifest place folder random only starts; do
-    [ "$its_lane" = "$this_lane" ] || continue
+  while IFS= read -r line; do
+    read_run "$line" >/dev/null || continue
+    [ "$lane" = "$this_lane" ] || continue
     [ "$prefixes" = run ] && fresh_prefix "$work/prefix-$name"
-    run "$name" "$locale" "$page" "$manifest" "$place" "$folder" "$random" "$only" "$starts" "$@"
+    run "$name" "$locale" "$code_page" "$manifest" "$place" "$folder" "$random" "$cases" "$starts" "$@"
     [ "$prefixes" = run ] && stop_prefix && rm -rf "$WINEPREFIX"
   done <"$runs"
   [ "$prefixes" = lane ] && stop_prefix && rm -rf "$WINEPREFIX"
@@ -108,7 +160,7 @@ lane() {
 }
 
 # Lanes are names without spaces: one word each.
-for each in $(cut -f 2 "$runs" | sort -u | tr '\n' ' '); do
+for each in $(while IFS= read -r line; do read_run "$line" && echo "$lane"; done <"$runs" | sort -u | tr '\n' ' '); do
   lane "$each" "$@" &
 done
 wait

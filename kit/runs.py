@@ -21,6 +21,10 @@ from code_pages import CODE_PAGES
 from results import shown
 
 MACHINES = ("wine8", "wine10", "guest")
+# A run's fields as the runs file holds them, KEY=VALUE apart by tabs: the one
+# list of them, which kit_runs.sh reads by key ("kit_runs.sh --read RUNS"
+# shows what it read).
+FIELDS = ("name", "lane", "locale", "code_page", "manifest", "place", "folder", "random", "cases", "starts")
 
 
 class Run:
@@ -46,13 +50,17 @@ class Run:
             return self.random
         return random_cap if self.random is None else min(self.random, random_cap)
 
-    def line(self, random_cap):
+    def fields(self, random_cap):
+        """Its FIELDS as the runs file says them: "-" for none."""
         random = self.random_limit(random_cap)
-        fields = [self.name, self.lane, self.locale, str(self.code_page),
-                  "yes" if self.manifest else "no", self.place, self.folder,
-                  "-" if random is None else str(random), ",".join(self.cases) or "-",
-                  str(self.starts)]
-        return "\t".join(fields)
+        return {"name": self.name, "lane": self.lane, "locale": self.locale, "code_page": str(self.code_page),
+                "manifest": "yes" if self.manifest else "no", "place": self.place, "folder": self.folder,
+                "random": "-" if random is None else str(random), "cases": ",".join(self.cases) or "-",
+                "starts": str(self.starts)}
+
+    def line(self, random_cap):
+        fields = self.fields(random_cap)
+        return "\t".join(f"{key}={fields[key]}" for key in FIELDS)
 
     def kit_folder(self):
         """What its results.txt's kit folder must match."""

@@ -98,7 +98,7 @@ echo "== the check kit, 32-bit, in the guest"
 python3 kit/judge.py guest "$share/out" --kit "$dist/check" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
   "${cases[@]}" --replay tests/guest/x86_tier.sh || failed=1
 for results in "$share"/out/*-results.txt; do
-  [ -e "$results" ] && echo "$(basename "$results"): $(grep -a '^release signature ' "$results")"
+  [ -e "$results" ] && echo "$(basename "$results"): $(python3 kit/results.py "$results" --show "release signature")"
 done
 
 if [ ${#cases[@]} = 0 ]; then
