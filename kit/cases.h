@@ -1,10 +1,13 @@
 // The check kit's cases, as cases.txt holds them: one case a line; blank lines
-// and lines that begin with # are skipped. Bytes are hex-encoded, and "-"
-// stands for none:
+// and lines that begin with # are skipped. Bytes are in double quotes, to be
+// read by eye: a printable ASCII character as itself, \\ and \" for the
+// backslash and the quote, \xNN (two lowercase hex digits) for any other byte:
 //
-//   case NAME [code-page N] [random] [folder HEX] [deep N] [launcher HEX]
+//   case NAME [code-page N] [random] [folder "TEXT"] [deep N] [launcher "TEXT"]
 //        [without-game] [from-game] [quoted-path] [exit N] [may-refuse]
-//        line HEX parameters HEX
+//        line "BYTES" parameters "BYTES"
+//
+// as in: case console quoted-path line " -console" parameters "-game tovaldrine  -console"
 //
 //   code-page N    run only where the ANSI code page is N
 //   random         one of the random trial's cases

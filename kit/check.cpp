@@ -52,6 +52,7 @@
 #include "kit/cases.h"
 #include "kit/checksums.h"
 #include "kit/code_page.h"
+#include "kit/console.h"
 #include "kit/download_mark.h"
 #include "kit/files.h"
 #include "kit/path_root.h"
@@ -62,6 +63,7 @@
 #include "kit/summary.h"
 #include "kit/unstarted.h"
 #include "kit/verbatim_start.h"
+#include "kit/windows_version.h"
 
 namespace {
 

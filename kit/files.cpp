@@ -22,7 +22,7 @@ std::wstring LongPath(const std::wstring& path) {
 
 std::wstring WideFromUtf8(const std::string& utf8) { return ToWide(CP_UTF8, utf8); }
 
-std::wstring WideFromAnsi(const std::string& bytes) { return ToWide(CP_ACP, bytes); }
+std::wstring WideAsCreateProcessA(const std::string& bytes) { return ToWide(CP_ACP, bytes); }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
   return lstrcmpiW(LongPath(a).c_str(), LongPath(b).c_str()) == 0;

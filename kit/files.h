@@ -11,7 +11,7 @@
 
 std::wstring WideFromUtf8(const std::string& utf8);
 // Through the ANSI code page, as CreateProcessA converts its command line.
-std::wstring WideFromAnsi(const std::string& bytes);
+std::wstring WideAsCreateProcessA(const std::string& bytes);
 
 // The same file or folder, whatever the case of its letters or short names.
 bool SamePath(const std::wstring& a, const std::wstring& b);

@@ -21,6 +21,7 @@ import re
 import sys
 
 import results
+from make_kit import case_words
 from runs import MACHINES, runs_of
 
 
@@ -38,7 +39,7 @@ def kit_cases(kit):
     cases = []
     with open(os.path.join(kit, "cases.txt"), "rb") as f:
         for line in f.read().decode("utf-8", "replace").splitlines():
-            words = line.split()
+            words = case_words(line)
             if not words or words[0].startswith("#"):
                 continue
             page = int(words[words.index("code-page") + 1]) if "code-page" in words else 0

@@ -43,12 +43,15 @@ RIGHT_COUNTS = {
 
 def kit_cases_text():
     lines = ["# The launcher's check: a kit for judge_test.py"]
-    lines += [f"case table-{n} quoted-path line 20 parameters 2d" for n in range(3)]
+    # A line whose bytes spell the words of another kind of case is still a
+    # case for every code page, outside the random trial.
+    lines += [f'case table-{n} quoted-path line " code-page 932 random \\" code-page 936" parameters "-"'
+              for n in range(3)]
     for page in CODE_PAGES:
         for own in ("own-characters", "unquoted-path"):
-            lines.append(f"case cp{page.number}-{own} code-page {page.number} line 20 parameters 2d")
+            lines.append(f'case cp{page.number}-{own} code-page {page.number} line " " parameters "-"')
     for page in CODE_PAGES:
-        lines += [f"case random-{page.number}-{k} code-page {page.number} random quoted-path line - parameters 2d"
+        lines += [f'case random-{page.number}-{k} code-page {page.number} random quoted-path line "" parameters "-"'
                   for k in range(30)]
     return "\r\n".join(lines) + "\r\n"
 

@@ -33,10 +33,14 @@ while [ $# -gt 1 ]; do
 done
 [ $# = 0 ] || { echo "usage: kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]" >&2; exit 2; }
 
-hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+# Bytes as cases.txt holds them, by make_kit.py's one writer of them.
+quoted() {
+  python3 -c 'import os, sys; sys.path.insert(0, sys.argv[1]); from make_kit import quoted; print(quoted(os.fsencode(sys.argv[2])))' \
+    "$here" "$1"
+}
 # A case of a line the shell may refuse: the release's quoted path and LINE,
 # and the PARAMETERS the game must receive.
-case_line() { echo "case $1 quoted-path may-refuse line $(hex "$2") parameters $(hex "$3")"; }
+case_line() { echo "case $1 quoted-path may-refuse line $(quoted "$2") parameters $(quoted "$3")"; }
 
 wine_temporary_prefix || exit 1
 failed=0
@@ -181,7 +185,7 @@ for chosen in 'question-alone question figure' 'figure-alone figure question'; d
 done
 # A case for a code page this run is not in is skipped, which fails nothing:
 # kit_runs.sh gives every run the same cases.
-run_kit other-code-page "$game" "case elsewhere code-page 874 line $(hex ' x') parameters $(hex "$prefix x")" 0 \
+run_kit other-code-page "$game" "case elsewhere code-page 874 line $(quoted ' x') parameters $(quoted "$prefix x")" 0 \
   "0 passed, 0 failed, 1 skipped"
 # A run meant for a code page that Windows did not give skips every case,
 # and says why; never passes.

@@ -25,6 +25,7 @@ import collections
 import hashlib
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -44,6 +45,49 @@ DEFAULT_COUNT = 300
 # with this one; the kit puts its own there. What follows the path reads the
 # same after any path without quotes.
 EXPECTATION_PATH = b'"Z:\\kit\\game\\tovaldrine.exe"'
+
+
+def quoted(data):
+    """Bytes as cases.txt holds them (kit/cases.h), to be read by eye: in
+    double quotes, a printable ASCII character as itself, the backslash and
+    the quote escaped by a backslash, any other byte as \\xNN."""
+    out = '"'
+    for byte in data:
+        if byte in (0x5C, 0x22):
+            out += "\\" + chr(byte)
+        elif 0x20 <= byte < 0x7F:
+            out += chr(byte)
+        else:
+            out += f"\\x{byte:02x}"
+    return out + '"'
+
+
+# A word of a case line: a quoted value whole, or a run of other characters.
+CASE_WORD = re.compile(r'"(?:[^"\\]|\\.)*"|[^\s"]+')
+
+
+def case_words(line):
+    """The words of one line of cases.txt, a quoted value one word, still in
+    its quotes: the one reader of the file's lines in Python, as check.exe
+    reads them (kit/cases.cpp)."""
+    return CASE_WORD.findall(line)
+
+
+def unquoted(word):
+    """A quoted word's bytes."""
+    out = bytearray()
+    i = 1
+    while i < len(word) - 1:
+        if word[i] == "\\" and word[i + 1] == "x":
+            out.append(int(word[i + 2:i + 4], 16))
+            i += 4
+        elif word[i] == "\\":
+            out.append(ord(word[i + 1]))
+            i += 2
+        else:
+            out.append(ord(word[i]))
+            i += 1
+    return bytes(out)
 
 
 class Case:
@@ -74,11 +118,11 @@ class Case:
         if self.random:
             words.append("random")
         if self.folder is not None:
-            words += ["folder", self.folder.encode("utf-8").hex()]
+            words += ["folder", quoted(self.folder.encode("utf-8"))]
         if self.deep is not None:
             words += ["deep", str(self.deep)]
         if self.launcher is not None:
-            words += ["launcher", self.launcher.encode("utf-8").hex()]
+            words += ["launcher", quoted(self.launcher.encode("utf-8"))]
         if self.parameters is None:
             words.append("without-game")
         if self.from_game:
@@ -89,9 +133,9 @@ class Case:
             words += ["exit", str(self.exit_code)]
         if self.may_refuse:
             words.append("may-refuse")
-        words += ["line", self.line.hex() or "-"]
+        words += ["line", quoted(self.line)]
         if self.parameters is not None:
-            words += ["parameters", (PREFIX + self.parameters).hex()]
+            words += ["parameters", quoted(PREFIX + self.parameters)]
         return " ".join(words)
 
 

@@ -16,7 +16,10 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 EXPECTATION = None
+
+import make_kit  # noqa: E402
 
 # Every file the kit ships, as SHA256SUMS names them, in its order.
 KIT_FILES = [
@@ -49,7 +52,7 @@ class MakeKitTest(unittest.TestCase):
         with open(os.path.join(cls.kit, "SHA256SUMS")) as f:
             cls.sums = [line.split("  ", 1) for line in f.read().splitlines()]
         with open(os.path.join(cls.kit, "cases.txt"), "rb") as f:
-            cls.cases = [line.split() for line in f.read().decode().splitlines()
+            cls.cases = [make_kit.case_words(line) for line in f.read().decode().splitlines()
                          if line and not line.startswith("#")]
 
     @classmethod
@@ -79,6 +82,29 @@ class MakeKitTest(unittest.TestCase):
         for name in ("no-arguments", "no-game", "started-from-own-folder", "longest-line",
                      "deep-double-byte-folder", "cp65001-own-characters", "random-950-299"):
             self.assertIn(name, names)
+
+    def test_a_case_reads_by_eye(self):
+        lines = {words[1]: " ".join(words) for words in self.cases}
+        for line in [
+                'case console quoted-path line " -console" parameters "-game tovaldrine  -console"',
+                'case backslashes quoted-path line " \\"C:\\\\dir\\\\\\" x a\\\\\\"b c\\"" '
+                'parameters "-game tovaldrine  C:\\\\dir\\\\ x a\\\\b c"',
+                'case launcher-name-trail-5c launcher "\\xe3\\x82\\xbd\\xe3\\x83\\x95\\xe3\\x83\\x88.exe" '
+                'quoted-path line " -console" parameters "-game tovaldrine  -console"',
+                'case no-game without-game quoted-path exit 2 line " -console"']:
+            with self.subTest(line=line):
+                self.assertEqual(lines[make_kit.case_words(line)[1]], line)
+
+    def test_every_byte_reads_back(self):
+        every = bytes(range(256))
+        written = make_kit.quoted(every)
+        self.assertEqual(written[:8], '"\\x00\\x0')
+        self.assertIn(' !\\"#', written)
+        self.assertIn("[\\\\]", written)
+        self.assertIn("}~\\x7f", written)
+        self.assertEqual(make_kit.unquoted(written), every)
+        self.assertEqual(make_kit.case_words('case x line "a \\" b\\\\" parameters ""'),
+                         ["case", "x", "line", '"a \\" b\\\\"', "parameters", '""'])
 
 
 if __name__ == "__main__":

@@ -107,7 +107,8 @@ Outcome RunCase(const Case& c, Kit* kit) {
   SetEnvironmentVariableA(kCaseVariable, tag.c_str());
   // The line's bytes reach the release as CreateProcessA would have them reach
   // it, behind a path that the ANSI code page may not spell.
-  const std::wstring line = (c.quotedPath ? L"\"" + launcher + L"\"" : L"") + WideFromAnsi(c.line);
+  const std::wstring line =
+      (c.quotedPath ? L"\"" + launcher + L"\"" : L"") + WideAsCreateProcessA(c.line);
   std::vector<wchar_t> commandLine(line.begin(), line.end());
   commandLine.push_back(L'\0');
   const std::wstring from = c.fromGame ? gameFolder : kit->decoy;

@@ -69,11 +69,13 @@ python3 kit/runs.py guest >"$share/runs.txt" || exit 1
   echo "sh /share/kit_runs.sh \"\$wine\" /share/kit /tmp/work /share/out /share/runs.txt given ${cases[*]}"
   [ ${#cases[@]} = 0 ] && cat <<'JOB'
 cp /share/host_tests.exe /tmp/
+cd /tmp || exit 1
 for run in 1252:C.UTF-8 932:ja_JP.UTF-8; do
   page=${run%%:*}
   LC_ALL=${run#*:} TOVALDRINE_CODE_PAGE=$page timeout 300 "$wine" /tmp/host_tests.exe \
-    </dev/null >/share/out/host-tests-cp$page.log 2>&1
+    --gtest_output=xml:host-tests-cp$page.xml </dev/null >/share/out/host-tests-cp$page.log 2>&1
   echo $? >/share/out/host-tests-cp$page.status
+  cp host-tests-cp$page.xml /share/out/ 2>/dev/null
 done
 /usr/lib/wine/wineserver -k
 JOB
@@ -103,15 +105,12 @@ done
 
 if [ ${#cases[@]} = 0 ]; then
   echo "== the host tests, 32-bit, in the guest"
+  # Judged by their XML report and exit code, as CTest judges the 64-bit ones.
   for page in 1252 932; do
-    log=$share/out/host-tests-cp$page.log
     status=$(cat "$share/out/host-tests-cp$page.status" 2>/dev/null || echo "none")
-    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" 2>/dev/null)
-    if [ "$status" = 0 ] && [ -n "$ran" ] && [ "$ran" -gt 0 ] && grep -q '^\[  PASSED  \]' "$log"; then
-      echo "cp$page: $ran tests passed"
-    else
-      echo "FAIL cp$page: the host tests' exit code $status; their output:"
-      cat "$log" 2>/dev/null
+    if ! python3 tests/guest/gtest_report.py "cp$page" "$share/out/host-tests-cp$page.xml" "$status"; then
+      echo "their output:"
+      cat "$share/out/host-tests-cp$page.log" 2>/dev/null
       failed=1
     fi
   done
