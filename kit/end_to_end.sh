@@ -4,7 +4,7 @@
 # runs.py's Wine 8 rows say: in each kind of code page by Wine's locale, once
 # from the root of a drive letter, and in every code page the kit has by its
 # manifest, from a folder named in its script. The kit judges every case;
-# judge.py checks that each run happened in its code page, failed nothing,
+# judge_runs.py checks that each run happened in its code page, failed nothing,
 # names the version, the machine and the signature, answers the \\?\
 # question and has the start-up figure where its row takes one, and that
 # summary.md beside each results.txt is headed by the same counts.
@@ -67,7 +67,7 @@ else
 fi
 python3 "$here/runs.py" wine8 >"$work/runs.txt" || exit 1
 "$here/kit_runs.sh" "$WINE" "$work/kit" "$work/runs" "$work/out" "$work/runs.txt" lane "${cases[@]}"
-python3 "$here/judge.py" wine8 "$work/out" --kit "$work/kit" --version "$version" ${signature:+--signature "$signature"} \
+python3 "$here/judge_runs.py" wine8 "$work/out" --kit "$work/kit" --version "$version" ${signature:+--signature "$signature"} \
   "${cases[@]}"
 status=$?
 

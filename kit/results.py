@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reads a check kit's results.txt and summary.md (check.cpp writes them):
-the one reader of their format, for judge.py, kit_judgement.sh, the stages
+the one reader of their format, for judge_runs.py, kit_verdicts.sh, the stages
 and the CI's table (.ci/results_table.py).
 
     results.py RESULTS [--summary SUMMARY] [--counts=COUNTS] [--line=LINE]...

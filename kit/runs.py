@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""The check kit's runs under Wine, one row a run: the machine it runs on
+"""The check kit's runs under Wine, one row a run: the setting it runs in
 (Wine 8 here, the Wine 10 root, the emulated 32-bit guest), its lane (a
 lane's runs run one after another, the lanes side by side), how its code page
 is chosen (Wine's locale, or the kit's manifest for it beside check.exe), the
 place it is started from, how much of the random trial it runs, and the head
 lines its results.txt must show. A new code page or place is one row here.
 
-    runs.py MACHINE [--random N] > RUNS
+    runs.py SETTING [--random N] > RUNS
 
-writes the machine's runs for kit_runs.sh, one a line; --random N caps each
-run's share of the random trial. judge.py judges what they leave. A run may
+writes the setting's runs for kit_runs.sh, one a line; --random N caps each
+run's share of the random trial. judge_runs.py judges what they leave. A run may
 be held to a few cases by name, which --case on the command line adds to.
 """
 
@@ -20,7 +20,8 @@ import sys
 from code_pages import CODE_PAGES
 from results import shown
 
-MACHINES = ("wine8", "wine10", "guest")
+# Where runs run: Wine 8 here, the Wine 10 root, the emulated machine.
+SETTINGS = ("wine8", "wine10", "guest")
 # A run's fields as the runs file holds them, KEY=VALUE apart by tabs: the one
 # list of them, which kit_runs.sh reads by key ("kit_runs.sh --read RUNS"
 # shows what it read).
@@ -28,9 +29,9 @@ FIELDS = ("name", "lane", "locale", "code_page", "manifest", "place", "folder", 
 
 
 class Run:
-    def __init__(self, machine, name, lane, code_page, place, folder, locale="C.UTF-8",
+    def __init__(self, setting, name, lane, code_page, place, folder, locale="C.UTF-8",
                  manifest=False, random=None, cases=(), starts=0):
-        self.machine = machine
+        self.setting = setting
         self.name = name
         self.lane = lane
         self.code_page = code_page
@@ -75,10 +76,10 @@ class Run:
         """The head lines its results.txt must show: the key, and a pattern
         its value must match."""
         machine = r".*, x86-64 machine"
-        if self.machine == "guest":
+        if self.setting == "guest":
             # 32-bit Wine on an x86-64 machine runs the kit as 64-bit Windows does.
             machine += ", the kit runs as x86 under WoW64"
-        # The code page judge.py checks itself, with the likely reason.
+        # The code page judge_runs.py checks itself, with the likely reason.
         head = [("version", re.escape(version) + "$"), ("windows", machine),
                 ("kit folder", self.kit_folder())]
         if self.manifest:
@@ -126,16 +127,16 @@ def table():
 RUNS = table()
 
 
-def runs_of(machine):
-    return [run for run in RUNS if run.machine == machine]
+def runs_of(setting):
+    return [run for run in RUNS if run.setting == setting]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("machine", choices=MACHINES)
+    parser.add_argument("setting", choices=SETTINGS)
     parser.add_argument("--random", type=int)
     args = parser.parse_args()
-    sys.stdout.write("".join(run.line(args.random) + "\n" for run in runs_of(args.machine)))
+    sys.stdout.write("".join(run.line(args.random) + "\n" for run in runs_of(args.setting)))
     return 0
 
 

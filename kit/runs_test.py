@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The runs table against the runs written out here: a row lost from it would
-be neither run by kit_runs.sh nor expected by judge.py, so only a test that
+be neither run by kit_runs.sh nor expected by judge_runs.py, so only a test that
 names every run sees it go. And the runs file as kit_runs.sh reads it back:
 every field of every row as runs.py meant it, and a line it must refuse."""
 
@@ -17,7 +17,7 @@ sys.path.insert(0, HERE)
 
 import runs  # noqa: E402
 
-# machine, name, lane, code page, place, folder, locale, manifest, random,
+# setting, name, lane, code page, place, folder, locale, manifest, random,
 # cases, starts.
 RUNS = [
     ("wine8", "cp1252", "a", 1252, "folder", "Check Kit", "C.UTF-8", False, None, (), 5),
@@ -48,23 +48,23 @@ RUNS = [
 
 class RunsTest(unittest.TestCase):
     def test_the_table_holds_every_run(self):
-        self.assertEqual([(r.machine, r.name, r.lane, r.code_page, r.place, r.folder, r.locale,
+        self.assertEqual([(r.setting, r.name, r.lane, r.code_page, r.place, r.folder, r.locale,
                            r.manifest, r.random, tuple(r.cases), r.starts) for r in runs.RUNS], RUNS)
 
-    def test_the_runner_gets_every_row_of_its_machine(self):
-        for machine, count in [("wine8", 11), ("wine10", 6), ("guest", 2)]:
+    def test_the_runner_gets_every_row_of_its_setting(self):
+        for setting, count in [("wine8", 11), ("wine10", 6), ("guest", 2)]:
             printed = io.StringIO()
             arguments = sys.argv
-            sys.argv = ["runs.py", machine]
+            sys.argv = ["runs.py", setting]
             try:
                 with contextlib.redirect_stdout(printed):
                     self.assertEqual(runs.main(), 0)
             finally:
                 sys.argv = arguments
             lines = printed.getvalue().splitlines()
-            self.assertEqual(len(lines), count, machine)
+            self.assertEqual(len(lines), count, setting)
             self.assertEqual([line.split("\t")[0] for line in lines],
-                             ["name=" + row[1] for row in RUNS if row[0] == machine])
+                             ["name=" + row[1] for row in RUNS if row[0] == setting])
 
     def test_the_random_cap(self):
         root = next(r for r in runs.RUNS if r.name == "root")

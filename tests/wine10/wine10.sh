@@ -5,14 +5,14 @@
 # folder, from the root of a drive letter, and from \\srv\share\NAME, a
 # folder whose name the ANSI code page cannot spell: the wine10 rows of
 # kit/runs.py, run by kit/kit_runs.sh, each in a fresh Wine
-# prefix. Each run must pass every case it has; judge.py checks that each
+# prefix. Each run must pass every case it has; judge_runs.py checks that each
 # happened in its code page, failed nothing and ran from the place it was
 # meant to. The kit's cases start the release from another
 # folder beside its own, so from the network folder too; Wine 10 cannot give
 # a program a working directory there and starts it in the Windows folder
 # instead, which the release, making its own folder the working directory,
 # passes all the same. What the runs left is copied to build/logs/wine10/.
-#   tests/wine10/tier.sh [--random N] [--case NAME]...
+#   tests/wine10/wine10.sh [--random N] [--case NAME]...
 # --random N: only the first N lines of the kit's random trial in each run.
 set -uo pipefail
 [ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
@@ -25,11 +25,11 @@ cases=()
 random=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --random) [ $# -ge 2 ] || { echo "usage: tier.sh [--random N] [--case NAME]..." >&2; exit 2; }
+    --random) [ $# -ge 2 ] || { echo "usage: wine10.sh [--random N] [--case NAME]..." >&2; exit 2; }
       random=(--random "$2") ;;
-    --case) [ $# -ge 2 ] || { echo "usage: tier.sh [--random N] [--case NAME]..." >&2; exit 2; }
+    --case) [ $# -ge 2 ] || { echo "usage: wine10.sh [--random N] [--case NAME]..." >&2; exit 2; }
       cases+=(--case "$2") ;;
-    *) echo "usage: tier.sh [--random N] [--case NAME]..." >&2; exit 2 ;;
+    *) echo "usage: wine10.sh [--random N] [--case NAME]..." >&2; exit 2 ;;
   esac
   shift 2
 done
@@ -52,12 +52,12 @@ echo "the kit under $("$top/tools/wine10/run.sh" "$work" /usr/lib/wine/wine64 --
 TOVALDRINE_WINE10_ROOT=$root "$top/tools/wine10/run.sh" "$work" \
   sh kit_runs.sh /usr/lib/wine/wine64 kit runs out runs.txt run "${cases[@]}"
 
-python3 "$top/kit/judge.py" wine10 "$work/out" --kit "$work/kit" "${random[@]}" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
-  "${cases[@]}" --replay tests/wine10/tier.sh
+python3 "$top/kit/judge_runs.py" wine10 "$work/out" --kit "$work/kit" "${random[@]}" --version "$(tr -d '\r' <"$work/kit/VERSION")" \
+  "${cases[@]}" --replay tests/wine10/wine10.sh
 status=$?
 
 rm -rf "$logs"
 mkdir -p "$logs"
 cp -r "$work/out/." "$logs/"
-echo "the Wine 10 tier took $((SECONDS - started)) s; its runs' outputs are in $logs"
+echo "the wine10 stage took $((SECONDS - started)) s; its runs' outputs are in $logs"
 exit $status

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""judge.py against the runs it must fail: a failed run wherever it stands
+"""judge_runs.py against the runs it must fail: a failed run wherever it stands
 among passing ones, a run that ran fewer cases than the kit holds or skipped
 fewer, a run that never happened, a results.txt cut short and a summary.md
 not headed by its counts. Each on a
@@ -16,7 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-import judge  # noqa: E402
+import judge_runs  # noqa: E402
 from code_pages import CODE_PAGES  # noqa: E402
 from results import shown  # noqa: E402
 from runs import runs_of  # noqa: E402
@@ -42,7 +42,7 @@ RIGHT_COUNTS = {
 
 
 def kit_cases_text():
-    lines = ["# The launcher's check: a kit for judge_test.py"]
+    lines = ["# The launcher's check: a kit for judge_runs_test.py"]
     # A line whose bytes spell the words of another kind of case is still a
     # case for every code page, outside the random trial.
     lines += [f'case table-{n} quoted-path line " code-page 932 random \\" code-page 936" parameters "-"'
@@ -113,10 +113,10 @@ class JudgeTest(unittest.TestCase):
     def judge(self, *options):
         printed = io.StringIO()
         arguments = sys.argv
-        sys.argv = ["judge.py", "wine8", self.out, "--kit", self.kit, "--version", VERSION, *options]
+        sys.argv = ["judge_runs.py", "wine8", self.out, "--kit", self.kit, "--version", VERSION, *options]
         try:
             with contextlib.redirect_stdout(printed):
-                status = judge.main()
+                status = judge_runs.main()
         finally:
             sys.argv = arguments
         return status, printed.getvalue()

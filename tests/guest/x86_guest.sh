@@ -5,8 +5,8 @@
 # 932 (the guest rows of kit/runs.py, run by
 # kit/kit_runs.sh); and the host test table built for x86, with the
 # real CharNextA, in both code pages. One boot runs it all; the kit judges its
-# cases and judge.py the runs, as in the x86-64 tier.
-#   tests/guest/x86_tier.sh [--dist DIR] [--case NAME]...
+# cases and judge_runs.py the runs, as in the x64 stage.
+#   tests/guest/x86_guest.sh [--dist DIR] [--case NAME]...
 # --dist runs the kit of another release folder (default dist/), such as a
 # signed one (tools/sign-release.sh); its kit carries the signed release when
 # there is one. Builds nothing: tools/build-release.sh (the release) and the
@@ -19,15 +19,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 # The boot, the kit's two runs and the host tests take a few minutes here
 # (docs/performance.md); a guest still running after this long is stopped,
-# and the tier fails.
+# and the stage fails.
 guest_seconds=${TOVALDRINE_GUEST_SECONDS:-900}
 
 cases=()
 dist=dist
 while [ $# -gt 0 ]; do
   case $1 in
-    --case | --dist) [ $# -ge 2 ] || { echo "usage: x86_tier.sh [--dist DIR] [--case NAME]..." >&2; exit 2; } ;;
-    *) echo "usage: x86_tier.sh [--dist DIR] [--case NAME]..." >&2; exit 2 ;;
+    --case | --dist) [ $# -ge 2 ] || { echo "usage: x86_guest.sh [--dist DIR] [--case NAME]..." >&2; exit 2; } ;;
+    *) echo "usage: x86_guest.sh [--dist DIR] [--case NAME]..." >&2; exit 2 ;;
   esac
   if [ "$1" = --dist ]; then dist=$2; else cases+=("$1" "$2"); fi
   shift 2
@@ -97,8 +97,8 @@ echo "== the check kit, 32-bit, in the guest"
 # Each results.txt names the kit's version, and the machine: the guest is
 # x86-64, and its Wine runs the 32-bit kit as 64-bit Windows runs it, under
 # WoW64.
-python3 kit/judge.py guest "$share/out" --kit "$dist/check" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
-  "${cases[@]}" --replay tests/guest/x86_tier.sh || failed=1
+python3 kit/judge_runs.py guest "$share/out" --kit "$dist/check" --version "$(tr -d '\r' <"$dist/check/VERSION" 2>/dev/null)" \
+  "${cases[@]}" --replay tests/guest/x86_guest.sh || failed=1
 for results in "$share"/out/*-results.txt; do
   [ -e "$results" ] && echo "$(basename "$results"): $(python3 kit/results.py "$results" --show "release signature")"
 done
@@ -115,5 +115,5 @@ if [ ${#cases[@]} = 0 ]; then
     fi
   done
 fi
-echo "the 32-bit tier took $((SECONDS - started)) s"
+echo "the x86-guest stage took $((SECONDS - started)) s"
 exit $failed

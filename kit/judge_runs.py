@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Says whether a machine's runs of the check kit (runs.py) passed, from what
+"""Says whether a setting's runs of the check kit (runs.py) passed, from what
 kit_runs.sh left of them. The kit judges each case itself; this says only what
 the kit cannot: that each run happened, finished, in the ANSI code page it was
 meant for, with the head lines its row asks for, and failed no case; and that
 summary.md beside its results.txt is headed by the same counts.
 
-    judge.py MACHINE OUT --kit DIR --version TEXT [--signature TEXT] [--random N]
+    judge_runs.py SETTING OUT --kit DIR --version TEXT [--signature TEXT] [--random N]
              [--case NAME]... [--replay COMMAND]
 
 --kit: the kit the runs ran, whose cases.txt says how many cases each run
@@ -22,7 +22,7 @@ import sys
 
 import results
 from make_kit import case_words
-from runs import MACHINES, runs_of
+from runs import SETTINGS, runs_of
 
 
 FIGURE = "figure start-up: the release to the game's start: median "
@@ -120,7 +120,7 @@ def judge_run(out, run, version, signature, only_some, counts=None):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("machine", choices=MACHINES)
+    parser.add_argument("setting", choices=SETTINGS)
     parser.add_argument("out")
     parser.add_argument("--kit", required=True)
     parser.add_argument("--version", required=True)
@@ -130,7 +130,7 @@ def main():
     parser.add_argument("--replay", default="kit/end_to_end.sh")
     args = parser.parse_args()
     failed = False
-    runs = runs_of(args.machine)
+    runs = runs_of(args.setting)
     cases = kit_cases(args.kit)
     for run in runs:
         counts = expected_counts(cases, run, args.random, args.case)

@@ -11,7 +11,7 @@
 # and one given UTF-8 by the manifest beside check.exe. The shell never cuts
 # or refuses a line under Wine, so a case expecting more than the line holds
 # stands for a cut, and an hl.exe that is no program for a refusal.
-#   kit/kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]
+#   kit/kit_verdicts.sh [--launcher EXE] [--check EXE] [--game EXE]
 # The programs come from build/x64 unless named.
 set -uo pipefail
 [ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
@@ -31,7 +31,7 @@ while [ $# -gt 1 ]; do
   esac
   shift 2
 done
-[ $# = 0 ] || { echo "usage: kit_judgement.sh [--launcher EXE] [--check EXE] [--game EXE]" >&2; exit 2; }
+[ $# = 0 ] || { echo "usage: kit_verdicts.sh [--launcher EXE] [--check EXE] [--game EXE]" >&2; exit 2; }
 
 # Bytes as cases.txt holds them, by make_kit.py's one writer of them.
 quoted() {
