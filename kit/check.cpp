@@ -3,7 +3,8 @@
 // release (tovaldrine.exe), the stand-in game (hl.exe), the cases (cases.txt,
 // see cases.h) and the checksums of them all (SHA256SUMS).
 //
-//   check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark] [--code-page N]
+//   check.exe [--case NAME]... [--apart NAME]... [--random N] [--starts N] [--expect-mark]
+//             [--code-page N]
 //
 // --case runs only the cases named; --random N only the first N cases of the
 // random trial in each code page, for a slow machine; --expect-mark fails the
@@ -18,7 +19,8 @@
 // release started by the \\?\ spelling of its path (verbatim_start.h), and
 // takes the start-up figure over --starts N starts (start_up.h; 30 unless
 // given, 0 for none). Both are lines of results.txt that count neither as
-// passed nor as failed; --case verbatim-start or --case start-up chooses one.
+// passed nor as failed; --apart verbatim-start or --apart start-up chooses one
+// (alone, or beside the cases --case names).
 //
 // It first checks every file against SHA256SUMS and runs nothing if one
 // differs. Then it runs the cases one by one (run_case.h), each from a folder
@@ -135,6 +137,8 @@ std::string KitVersion(const std::wstring& kitFolder) {
 
 int main(int argc, char** argv) {
   std::set<std::string> only;
+  // What runs apart from the cases, when chosen by name.
+  std::set<std::string> apart;
   long randomLimit = -1;  // -1: all of the random trial
   bool expectMark = false;
   long starts = kStarts;
@@ -147,8 +151,21 @@ int main(int argc, char** argv) {
       continue;
     }
     if (option == "--case" && i + 1 < argc) {
-      only.insert(argv[++i]);
+      const std::string name = argv[++i];
+      if (name == kVerbatimStartName || name == kStartUpName) {
+        std::fprintf(stderr, "check.exe: %s is no case: --apart %s takes it\n", name.c_str(),
+                     name.c_str());
+        return 2;
+      }
+      only.insert(name);
       continue;
+    }
+    if (option == "--apart" && i + 1 < argc) {
+      const std::string name = argv[++i];
+      if (name == kVerbatimStartName || name == kStartUpName) {
+        apart.insert(name);
+        continue;
+      }
     }
     if (option == "--random" && i + 1 < argc) {
       randomLimit = std::strtol(argv[++i], &end, 10);
@@ -163,8 +180,8 @@ int main(int argc, char** argv) {
       if (askedCodePage > 0 && askedCodePage <= 65535 && *end == '\0') continue;
     }
     std::fprintf(stderr,
-                 "usage: check.exe [--case NAME]... [--random N] [--starts N] [--expect-mark] "
-                 "[--code-page N]\n");
+                 "usage: check.exe [--case NAME]... [--apart verbatim-start|start-up]... "
+                 "[--random N] [--starts N] [--expect-mark] [--code-page N]\n");
     return 2;
   }
   const std::wstring kitFolder = FolderOf(OwnPath());
@@ -212,12 +229,11 @@ int main(int argc, char** argv) {
     ++failed;
     return finish(2);
   }
-  // The question and the figure, chosen by name or run with every case.
-  const bool named = !only.empty();
-  const bool askVerbatim = !named || only.erase(kVerbatimStartName) > 0;
-  const bool figureNamed = named && only.erase(kStartUpName) > 0;
-  const bool takeFigure = starts > 0 && (!named || figureNamed);
-  const bool onlyExtras = named && only.empty();
+  // The question and the figure, chosen by --apart or run with every case.
+  const bool named = !only.empty() || !apart.empty();
+  const bool askVerbatim = !named || apart.count(kVerbatimStartName) > 0;
+  const bool takeFigure = starts > 0 && (!named || apart.count(kStartUpName) > 0);
+  const bool onlyExtras = only.empty() && !apart.empty();
   std::vector<Case> cases;
   std::string error;
   if (!ReadFileBytes(kitFolder + L"cases.txt", &casesText)) error = "cannot be read";

@@ -8,7 +8,7 @@
 # names the version, the machine and the signature, answers the \\?\
 # question and has the start-up figure where its row takes one, and that
 # summary.md beside each results.txt is headed by the same counts.
-#   kit/end_to_end.sh [--seed N] [--count N] [--case NAME]...
+#   kit/end_to_end.sh [--seed N] [--count N] [--case NAME]... [--apart NAME]...
 # The programs come from the release's build folders (tools/build-release.sh),
 # build/release-x64 and build/release-host, unless named:
 #   [--launcher EXE] [--check EXE] [--game EXE] [--expectation TOOL]
@@ -31,6 +31,8 @@ game=$top/build/release-x64/kit/game/hl.exe
 expectation=$top/build/release-host/kit/expectation/expected_parameters
 kit_options=()
 cases=()
+# check.exe's --apart: the question or the figure, no case judge_runs.py counts.
+apart=()
 signature=''
 logs=$top/build/logs/end-to-end
 kit=''
@@ -45,7 +47,8 @@ while [ $# -gt 0 ]; do
     --kit) kit=$2 ;;
     --seed | --count) kit_options+=("$1" "$2") ;;
     --case) cases+=("$1" "$2") ;;
-    *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]... [--kit DIR] [--logs DIR]" >&2; exit 2 ;;
+    --apart) apart+=("$1" "$2") ;;
+    *) echo "usage: end_to_end.sh [--seed N] [--count N] [--case NAME]... [--apart NAME]... [--kit DIR] [--logs DIR]" >&2; exit 2 ;;
   esac
   shift 2
 done
@@ -66,7 +69,7 @@ else
     --expectation "$expectation" --version "$version" "${kit_options[@]}" || exit 1
 fi
 python3 "$here/runs.py" wine8 >"$work/runs.txt" || exit 1
-"$here/kit_runs.sh" "$WINE" "$work/kit" "$work/runs" "$work/out" "$work/runs.txt" lane "${cases[@]}"
+"$here/kit_runs.sh" "$WINE" "$work/kit" "$work/runs" "$work/out" "$work/runs.txt" lane "${cases[@]}" "${apart[@]}"
 python3 "$here/judge_runs.py" wine8 "$work/out" --kit "$work/kit" --version "$version" ${signature:+--signature "$signature"} \
   "${cases[@]}"
 status=$?

@@ -172,9 +172,9 @@ run_kit "dot-space. " "$game" "$(case_line whole ' x' "$prefix x")" 0 \
   "1 passed, 0 failed, 0 skipped"
 [ ! -e "$wine_work/dot-space" ] || { echo "FAIL dot-space: a stray folder dot-space was made"; failed=1; }
 # The \\?\ question or the figure alone, by name: no case run, none failed.
-options="--case verbatim-start" run_kit question-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+options="--apart verbatim-start" run_kit question-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
   "0 passed, 0 failed, 0 skipped"
-options="--case start-up --starts 2" run_kit figure-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+options="--apart start-up --starts 2" run_kit figure-alone "$game" "$(case_line whole ' x' "$prefix x")" 0 \
   "0 passed, 0 failed, 0 skipped"
 for chosen in 'question-alone question figure' 'figure-alone figure question'; do
   read -r name wanted other <<<"$chosen"
@@ -200,7 +200,9 @@ marks=no manifest=UTF-8 options="--code-page 65001" run_kit utf-8 "$game" \
   "code page manifest asks for UTF-8; copied beside each release and game" \
   "1 passed, 0 failed, 0 skipped"
 # Bad arguments: it stops before results.txt.
-for arguments in "--random many" "--code-page 0" "--code-page x"; do
+# The question and the figure are no cases: --case does not take them.
+for arguments in "--random many" "--code-page 0" "--code-page x" "--case start-up" "--case verbatim-start" \
+  "--apart no-arguments"; do
   # shellcheck disable=SC2086 # the arguments are words
   "$WINE" "$wine_work/taken/check.exe" $arguments </dev/null >"$wine_work/bad-arguments" 2>&1
   status=$?

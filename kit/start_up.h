@@ -9,7 +9,7 @@
 
 #include "kit/run_case.h"
 
-// The name that chooses it alone: check.exe --case start-up.
+// The name that chooses it: check.exe --apart start-up.
 extern const char kStartUpName[];
 
 // Starts each `starts` times in a folder of its own in the scratch folder.

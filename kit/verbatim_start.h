@@ -13,7 +13,7 @@
 
 #include "kit/run_case.h"
 
-// The name that chooses it alone: check.exe --case verbatim-start.
+// The name that chooses it: check.exe --apart verbatim-start.
 extern const char kVerbatimStartName[];
 
 // `onNetwork`: the kit's folder is on a network path.
