@@ -54,12 +54,11 @@ failed=0
 run_kit() {
   local name=$1 game=$2 cases=$3 expected_status=$4 kit=$wine_work/$1
   shift 4
-  mkdir -p "$kit"
-  cp "$launcher" "$kit/tovaldrine.exe"
-  cp "$check" "$kit/check.exe"
-  cp "$game" "$kit/hl.exe"
-  printf '%s\n' "$cases" >"$kit/cases.txt"
-  (cd "$kit" && sha256sum tovaldrine.exe hl.exe check.exe cases.txt >SHA256SUMS)
+  # Assembled as the kit that ships is, around these cases.
+  printf '%s\n' "$cases" >"$wine_work/$name.cases"
+  python3 "$here/make_kit.py" --out "$kit" --release "$launcher" --check "$check" --game "$game" \
+    --cases "$wine_work/$name.cases" --version kit-verdicts >/dev/null ||
+    { echo "FAIL $name: make_kit.py did not assemble the kit"; failed=1; return; }
   [ -z "${missing:-}" ] || rm "$kit/$missing"
   [ -z "${unlisted:-}" ] || sed -i "/  $unlisted\$/d" "$kit/SHA256SUMS"
   [ -z "${changed:-}" ] || printf '\n' >>"$kit/$changed"
@@ -134,7 +133,8 @@ launcher=$damaged run_kit damaged-signature "$game" "$(case_line whole ' x' "$pr
   "release signature a signature that is not valid: Windows cannot decode it: the signature is damaged (0x8009310B)" \
   "1 passed, 0 failed, 0 skipped"
 # --expect-mark: a marked kit passes, one without the mark fails.
-options=--expect-mark run_kit expected-mark "$game" "$(case_line whole ' x' "$prefix x")" 0 \
+# A kit without VERSION, unlisted, says so.
+missing=VERSION unlisted=VERSION options=--expect-mark run_kit expected-mark "$game" "$(case_line whole ' x' "$prefix x")" 0 \
   "version unknown (no VERSION in the kit)" \
   "download mark (Zone.Identifier) on the kit's files: hl.exe, check.exe; the kit's copies are made without it" \
   "1 passed, 0 failed, 0 skipped"

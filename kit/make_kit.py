@@ -5,6 +5,7 @@ SHA256SUMS.
 
     make_kit.py --out DIR --release EXE --check EXE --game EXE --expectation TOOL
                 [--sums SUMS --sums-name NAME] [--seed N] [--count N] [--version TEXT]
+    make_kit.py --out DIR --release EXE --check EXE --game EXE --cases FILE [--version TEXT]
 
 --sums checks the release against the line for NAME in a SHA256SUMS file
 first (dist/SHA256SUMS and x86/tovaldrine.exe for the kit that ships).
@@ -18,6 +19,10 @@ code with the launcher, built on this machine (expected_parameters). A case
 for a code page runs only where that is the ANSI code page; the rest run
 everywhere. The kit's code-pages folder holds a manifest for each code page,
 to be put beside check.exe as check.exe.manifest for a run in it.
+
+--cases FILE assembles a kit of made-up cases instead, FILE's lines as they
+stand (the tests of the kit's own verdicts); --expectation, --seed and
+--count then have no say.
 """
 
 import argparse
@@ -375,11 +380,14 @@ def main():
     parser.add_argument("--sums-name", help="the release's name in it")
     parser.add_argument("--check", required=True)
     parser.add_argument("--game", required=True)
-    parser.add_argument("--expectation", required=True)
+    parser.add_argument("--expectation")
+    parser.add_argument("--cases", help="made-up cases, instead of the kit's own")
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
     parser.add_argument("--count", type=int, default=DEFAULT_COUNT, help="random lines per code page")
     parser.add_argument("--version", help="the release's version (default: tools/build-info.sh --version)")
     args = parser.parse_args()
+    if (args.expectation is None) == (args.cases is None):
+        parser.error("one of --expectation (the kit's own cases) and --cases FILE is needed")
 
     if args.sums:
         listed = dict(reversed(line.split(None, 1)) for line in open(args.sums).read().splitlines() if line)
@@ -387,12 +395,14 @@ def main():
         if listed.get(args.sums_name) != sha256(args.release):
             sys.exit(f"make_kit: {args.release} is not the {args.sums_name} that {args.sums} lists")
 
-    cases = table()
-    for page in CODE_PAGES:
-        cases += code_page_cases(page)
-    for page in CODE_PAGES:
-        cases += random_cases(args.seed, args.count, page, args.expectation)
-    refuse_repeated_names(cases)
+    cases = []
+    if args.cases is None:
+        cases = table()
+        for page in CODE_PAGES:
+            cases += code_page_cases(page)
+        for page in CODE_PAGES:
+            cases += random_cases(args.seed, args.count, page, args.expectation)
+        refuse_repeated_names(cases)
 
     here = os.path.dirname(os.path.abspath(__file__))
     version = args.version
@@ -409,10 +419,13 @@ def main():
     with open(os.path.join(here, "README.txt")) as source, \
             open(os.path.join(args.out, "README.txt"), "w", newline="\r\n") as out:
         out.write(source.read())
-    with open(os.path.join(args.out, "cases.txt"), "w", newline="\r\n") as out:
-        out.write(f"# The launcher's check: {len(cases)} cases; random trial of seed {args.seed}, "
-                  f"{args.count} lines per code page. Read by check.exe.\n")
-        out.writelines(case.text() + "\n" for case in cases)
+    if args.cases is not None:
+        shutil.copyfile(args.cases, os.path.join(args.out, "cases.txt"))
+    else:
+        with open(os.path.join(args.out, "cases.txt"), "w", newline="\r\n") as out:
+            out.write(f"# The launcher's check: {len(cases)} cases; random trial of seed {args.seed}, "
+                      f"{args.count} lines per code page. Read by check.exe.\n")
+            out.writelines(case.text() + "\n" for case in cases)
     with open(os.path.join(args.out, "VERSION"), "w", newline="\r\n") as out:
         out.write(version + "\n")
     # A manifest for each code page, for check.exe.manifest in a run of it.

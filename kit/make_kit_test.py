@@ -83,6 +83,27 @@ class MakeKitTest(unittest.TestCase):
                      "deep-double-byte-folder", "cp65001-own-characters", "random-950-299"):
             self.assertIn(name, names)
 
+    def test_a_kit_of_made_up_cases(self):
+        out = os.path.join(self.work, "made-up")
+        cases = os.path.join(self.work, "made-up.txt")
+        text = b'case whole quoted-path may-refuse line " x" parameters "-game tovaldrine  x"\n'
+        with open(cases, "wb") as f:
+            f.write(text)
+        programs = [os.path.join(self.work, name + ".exe") for name in ("release", "check", "game")]
+        command = [sys.executable, os.path.join(HERE, "make_kit.py"), "--out", out, "--release", programs[0],
+                   "--check", programs[1], "--game", programs[2], "--version", "made-up"]
+        subprocess.run(command + ["--cases", cases], check=True)
+        with open(os.path.join(out, "cases.txt"), "rb") as f:
+            self.assertEqual(f.read(), text)
+        with open(os.path.join(out, "SHA256SUMS")) as f:
+            self.assertEqual([line.split("  ", 1)[1] for line in f.read().splitlines()], KIT_FILES)
+        # Its own cases or made-up ones: one of the two, never both or neither.
+        for extra in ([], ["--cases", cases, "--expectation", EXPECTATION]):
+            with self.subTest(extra=extra):
+                done = subprocess.run(command + extra, capture_output=True, text=True)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn("one of --expectation (the kit's own cases) and --cases FILE is needed", done.stderr)
+
     def test_a_case_reads_by_eye(self):
         lines = {words[1]: " ".join(words) for words in self.cases}
         for line in [
