@@ -833,10 +833,8 @@ if $end_to_end; then
   "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-env SIGNING_PASSWORD --x64 \
     --dist "$work/dist" >/dev/null || fail "signing for the Wine run failed"
   unset SIGNING_PASSWORD
-  # The kit's parts as the release's own build made them.
-  "$top/tests/check/end_to_end.sh" --launcher "$work/dist/signed/x64/tovaldrine.exe" \
-    --check "$top/build/release-x64/tests/check/check.exe" --game "$top/build/release-x64/tests/wine/hl.exe" \
-    --expectation "$top/build/release-host/tests/wine/expectation/expected_parameters" \
+  # The kit's other parts as the release's own build made them (the driver's default).
+  "$top/kit/end_to_end.sh" --launcher "$work/dist/signed/x64/tovaldrine.exe" \
     --expect-signature 'signed by "Throwaway Signer"' --logs "$top/build/logs/sign-end-to-end" ||
     fail "the signed x86-64 twin under 64-bit Wine"
 fi
