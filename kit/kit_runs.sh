@@ -30,10 +30,13 @@
 [ "${1:-}" != --help ] || { sed -n '2,/^[^#]/{/^[^#]/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 tab=$(printf '\t')
 
+# The fields, as runs.py's FIELDS lists them.
+fields='name lane locale code_page manifest place folder random cases starts'
+
 # read_run LINE: sets the run's fields from its KEY=VALUE words; says what is
 # wrong and fails on a key it does not know, or one missing.
 read_run() {
-  name='' lane='' locale='' code_page='' manifest='' place='' folder='' random='' cases='' starts=''
+  for key in $fields; do eval "$key=''"; done
   rest=$1
   while [ -n "$rest" ]; do
     field=${rest%%"$tab"*}
@@ -41,25 +44,16 @@ read_run() {
       *"$tab"*) rest=${rest#*"$tab"} ;;
       *) rest='' ;;
     esac
-    value=${field#*=}
-    case $field in
-      name=*) name=$value ;;
-      lane=*) lane=$value ;;
-      locale=*) locale=$value ;;
-      code_page=*) code_page=$value ;;
-      manifest=*) manifest=$value ;;
-      place=*) place=$value ;;
-      folder=*) folder=$value ;;
-      random=*) random=$value ;;
-      cases=*) cases=$value ;;
-      starts=*) starts=$value ;;
-      *) echo "kit_runs.sh: a run's field \"$field\" is none of name, lane, locale, code_page, manifest, place, folder, random, cases, starts"
-        return 1 ;;
-    esac
+    # Only a key of the list is ever evaluated.
+    for key in $fields; do
+      case $field in "$key="*) eval "$key=\${field#*=}" && continue 2 ;; esac
+    done
+    echo "kit_runs.sh: a run's field \"$field\" is none of $(echo "$fields" | sed 's/ /, /g')"
+    return 1
   done
-  for each in "name:$name" "lane:$lane" "locale:$locale" "code_page:$code_page" "manifest:$manifest" \
-    "place:$place" "folder:$folder" "random:$random" "cases:$cases" "starts:$starts"; do
-    [ -n "${each#*:}" ] || { echo "kit_runs.sh: the run \"$1\" has no ${each%%:*}"; return 1; }
+  for key in $fields; do
+    eval "value=\$$key"
+    [ -n "$value" ] || { echo "kit_runs.sh: the run \"$1\" has no $key"; return 1; }
   done
 }
 
@@ -67,6 +61,7 @@ read_run() {
 read_all() {
   while IFS= read -r line; do
     read_run "$line" || return 1
+    # shellcheck disable=SC2154 # read_run sets every field, by its key
     [ "$1" != print ] || echo "$name|$lane|$locale|$code_page|$manifest|$place|$folder|$random|$cases|$starts"
   done <"$2"
 }
@@ -84,6 +79,7 @@ work=$(cd "$work" && pwd)
 wineserver=$(dirname "$wine")/wineserver64
 [ -x "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
 [ "$prefixes" = given ] && export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
 
 fresh_prefix() {

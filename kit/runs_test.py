@@ -108,6 +108,14 @@ class RunnerReadsTheTableTest(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(printed.splitlines()[2], "network-cp1252|cp1252|C.UTF-8|1252|no|network|Игры 游戏 & Co|3|-|3")
 
+    def test_values_are_taken_as_they_are(self):
+        # Quotes, a dollar, backquotes and backslashes: words to the runner,
+        # never shell to run.
+        folder = 'a "b" $(echo x) `c` \\d $name'
+        line = "\t".join(["name=n", "lane=l", "locale=C.UTF-8", "code_page=1252", "manifest=no", "place=folder",
+                          f"folder={folder}", "random=-", "cases=-", "starts=0"])
+        self.assertEqual(read_back(line + "\n"), (0, f"n|l|C.UTF-8|1252|no|folder|{folder}|-|-|0\n"))
+
     def test_a_line_the_runner_does_not_know_stops_it(self):
         whole = runs.runs_of("guest")[0].line(None)
         for line, said in [
