@@ -48,7 +48,7 @@ preset x86 "" "release test"
 preset x64 "release" "release wine test"
 # The x86-64 twin's kit under Wine 10, in a Debian 13 root, from an ordinary
 # folder, a drive's root and a network folder, which Wine 8 cannot start from.
-stage wine10 "release" "release wine10" tests/wine10/wine10.sh
+stage wine10 "release" "release wine10" kit/end_to_end.sh --setting wine10
 # The release itself, signed, under 32-bit Wine, in the emulated machine, with
 # the x86 preset's host tests.
 stage x86-guest "sign x86" "release guest" tests/guest/x86_guest.sh --dist build/sign-test/dist
