@@ -95,10 +95,8 @@ stop_prefix() {
   "$wineserver" -w </dev/null 2>/dev/null
 }
 
-# run NAME LOCALE CODE-PAGE MANIFEST PLACE FOLDER RANDOM CASES STARTS [CHECK-ARGS...]
+# run [CHECK-ARGS...]: the run whose fields read_run set last.
 run() {
-  name=$1 locale=$2 page=$3 manifest=$4 place=$5 folder=$6 random=$7 only=$8 starts=$9
-  shift 9
   base=$work/$name
   rm -rf "$base"
   mkdir -p "$base"
@@ -122,16 +120,16 @@ run() {
   esac
   mkdir -p "$dir"
   cp -r "$kit"/* "$dir/"
-  [ "$manifest" = yes ] && cp "$kit/code-pages/$page.manifest" "$dir/check.exe.manifest"
+  [ "$manifest" = yes ] && cp "$kit/code-pages/$code_page.manifest" "$dir/check.exe.manifest"
   [ "$random" = - ] || set -- --random "$random" "$@"
-  if [ "$only" != - ]; then
+  if [ "$cases" != - ]; then
     # Case names are letters, digits and dashes: split on the commas alone.
-    for each in $(echo "$only" | tr ',' ' '); do
+    for each in $(echo "$cases" | tr ',' ' '); do
       set -- --case "$each" "$@"
     done
   fi
   started=$(date +%s)
-  LC_ALL=$locale timeout 1200 "$wine" "$program" --code-page "$page" --starts "$starts" "$@" </dev/null >"$out/$name.out" 2>&1
+  LC_ALL=$locale timeout 1200 "$wine" "$program" --code-page "$code_page" --starts "$starts" "$@" </dev/null >"$out/$name.out" 2>&1
   echo $? >"$out/$name.status"
   echo $(($(date +%s) - started)) >"$out/$name.seconds"
   cp "$dir/results.txt" "$out/$name-results.txt" 2>/dev/null
@@ -148,7 +146,7 @@ lane() {
     read_run "$line" >/dev/null || continue
     [ "$lane" = "$this_lane" ] || continue
     [ "$prefixes" = run ] && fresh_prefix "$work/prefix-$name"
-    run "$name" "$locale" "$code_page" "$manifest" "$place" "$folder" "$random" "$cases" "$starts" "$@"
+    run "$@"
     [ "$prefixes" = run ] && stop_prefix && rm -rf "$WINEPREFIX"
   done <"$runs"
   [ "$prefixes" = lane ] && stop_prefix && rm -rf "$WINEPREFIX"
