@@ -10,7 +10,7 @@
 # dist/. With --end-to-end, the signed x86-64 twin then passes the check kit
 # under 64-bit Wine.
 #   [OSSLSIGNCODE=PROGRAM] tests/sign/sign_test.sh [--end-to-end] [--keep DIR]
-# --keep leaves the signed copy of dist/ in DIR, for the 32-bit tier to run.
+# --keep leaves the signed copy of dist/ in DIR, for the x86-guest stage to run.
 # Needs tools/build-release.sh first.
 set -uo pipefail
 [ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -f "$top/dist/SHA256SUMS" ] || { echo "no dist/: run tools/build-release.sh first" >&2; exit 2; }
-# A failed run keeps nothing for the 32-bit tier to run.
+# A failed run keeps nothing for the x86-guest stage to run.
 [ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
