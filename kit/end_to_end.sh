@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The one driver of the check kit's end-to-end runs: assembles the kit (or
 # takes one as it ships), writes its setting's rows of runs.py, runs them with
-# kit_runs.sh and judges what they left with judge_runs.py. Settings:
+# kit_runs.sh and judges what they left with judge_runs.py. Settings, each
+# run by one stage of ./test.sh:
 #   wine8   64-bit Wine here: the x86-64 kit in each kind of code page by
 #           Wine's locale, once from the root of a drive letter, and in every
-#           code page the kit has by its manifest (the x64 stage's WineEndToEnd)
+#           code page the kit has by its manifest (the wine8 stage)
 #   wine10  Wine 10 in the Debian 13 root (tools/wine10/root.sh): the kit of
 #           dist/check-x64 from a folder, a drive's root and a network folder
 #           (the wine10 stage)
@@ -27,9 +28,8 @@
 # shared folder as /share/also, and its job.sh is sourced after the kit's runs,
 # with $wine set; what it leaves in /share/out is kept with the runs' outputs.
 # --logs DIR: where a copy of each run's output, results.txt, summary.md, exit
-# code and time is left (default build/logs/end-to-end, build/logs/wine10 or
-# build/logs/x86-guest, with the guest's job, its log and its console), since
-# the runs happen in a temporary folder.
+# code and time is left (default build/logs/SETTING; the guest's job, its log
+# and its console too), since the runs happen in a temporary folder.
 set -uo pipefail
 [ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,13 +64,14 @@ while [ $# -gt 0 ]; do
   esac
   shift 2
 done
-# Each setting's Wine, and the kit and logs it takes unless named.
+# Each setting's Wine, and the kit it takes unless named.
 case $setting in
-  wine8) wine=/usr/lib/wine/wine64 logs=${logs:-$top/build/logs/end-to-end} ;;
-  wine10) wine=/usr/lib/wine/wine64 kit=${kit:-$top/dist/check-x64} logs=${logs:-$top/build/logs/wine10} ;;
-  guest) wine=/usr/lib/wine/wine kit=${kit:-$top/dist/check} logs=${logs:-$top/build/logs/x86-guest} ;;
+  wine8) wine=/usr/lib/wine/wine64 ;;
+  wine10) wine=/usr/lib/wine/wine64 kit=${kit:-$top/dist/check-x64} ;;
+  guest) wine=/usr/lib/wine/wine kit=${kit:-$top/dist/check} ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
+logs=${logs:-$top/build/logs/$setting}
 [ -z "$also" ] || [ "$setting" = guest ] || { echo "--also is for the guest setting" >&2; exit 2; }
 check=$top/build/release-x64/kit/check.exe
 game=$top/build/release-x64/kit/game/hl.exe
@@ -97,11 +98,8 @@ trap 'rm -rf "$work"' EXIT
 
 # Wine 8's runs name these sources' version; the other settings run a kit as
 # it shipped, and name the version it was made with.
-if [ "$setting" = wine8 ]; then
-  version=$("$top/tools/build-info.sh" --version)
-else
-  version=$(tr -d '\r' <"$kit/VERSION")
-fi
+version=$("$top/tools/build-info.sh" --version)
+[ "$setting" = wine8 ] || version=$(tr -d '\r' <"$kit/VERSION")
 
 # Assemble.
 if [ -n "$kit" ]; then
@@ -147,9 +145,6 @@ esac
 # Judge.
 python3 "$here/judge_runs.py" "$setting" "$work/out" --kit "$work/kit" "${random[@]}" --version "$version" \
   ${signature:+--signature "$signature"} "${cases[@]}" --replay "kit/end_to_end.sh --setting $setting" || status=1
-for results in "$work"/out/*-results.txt; do
-  [ -e "$results" ] && echo "$(basename "$results"): $(python3 "$here/results.py" "$results" --show "release signature")"
-done
 
 # A copy of what the runs left, for a failed run in CI to be read.
 rm -rf "$logs"

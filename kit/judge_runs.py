@@ -144,8 +144,9 @@ def main():
         seconds_path = os.path.join(args.out, f"{run.name}.seconds")
         took = f" in {read_text(seconds_path)} s" if os.path.exists(seconds_path) else ""
         if not problems:
-            counts = results.read(os.path.join(args.out, f"{run.name}-results.txt")).counts
-            print(f"{run.name}: {counts[0]} cases passed, {counts[2]} skipped{took}")
+            found = results.read(os.path.join(args.out, f"{run.name}-results.txt"))
+            signature = found.line("release signature") or "no release signature line"
+            print(f"{run.name}: {found.counts[0]} cases passed, {found.counts[2]} skipped{took}; {signature}")
     print("the kit failed" if failed else "the kit passed in " + ", ".join(run.name for run in runs))
     return 1 if failed else 0
 

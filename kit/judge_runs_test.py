@@ -128,7 +128,7 @@ class JudgeTest(unittest.TestCase):
                          "the kit passed in cp1252, cp932, root, manifest-cp1252, manifest-cp1250, "
                          "manifest-cp1251, manifest-cp932, manifest-cp936, manifest-cp949, "
                          "manifest-cp950, manifest-cp65001")
-        self.assertIn("root: 25 cases passed, 154 skipped", printed)
+        self.assertIn("root: 25 cases passed, 154 skipped; release signature not signed: no signature", printed)
 
     def test_a_failed_run_fails_wherever_it_stands(self):
         for name in ("cp1252", "manifest-cp932", "manifest-cp65001"):

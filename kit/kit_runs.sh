@@ -8,20 +8,13 @@
 #   kit_runs.sh --read RUNS
 #
 # RUNS holds one run a line, as runs.py writes it: its fields KEY=VALUE,
-# separated by tabs, in any order (runs.py's FIELDS lists them):
-# name, lane; locale, Wine's LC_ALL; code_page; manifest, "yes" to put the
-# kit's code-pages/CODE_PAGE.manifest beside check.exe as check.exe.manifest;
-# place, how the kit is started: "folder", by its own path in
-# WORK/NAME/FOLDER; "drive", as L:\check.exe, FOLDER being the drive letter L,
-# a fresh folder the prefix's dosdevices/l: names; "network", as
-# \\srv\share\FOLDER\check.exe, through the prefix's dosdevices/unc/srv;
-# folder; random, --random's N for the run, or "-" for the whole trial;
-# cases, the names of the only cases it runs, separated by commas, or "-" for
-# all; starts, --starts's N, the starts of each for the start-up figure. A
-# line with a key not among these, or without one of them, stops the runner
-# before anything runs. The runs of a lane run one after another, the lanes
-# side by side. --read prints each run's fields as read, in that order, apart
-# by "|", and runs nothing.
+# separated by tabs, in any order (runs.py's FIELDS lists them and says what
+# each means). A line with a key not among these, or without one of them,
+# stops the runner before anything runs. A drive is a fresh folder that the
+# prefix's dosdevices/L: names; a network folder is reached through its
+# dosdevices/unc/srv. The runs of a lane run one after another, the lanes side
+# by side. --read prints each run's fields as read, in that order, apart by
+# "|", and runs nothing.
 # PREFIXES: "run", a fresh Wine prefix for each run; "lane", one for each
 # lane; "given", the caller's WINEPREFIX (the guest's own).
 # For each run, OUT gets NAME.out (what check.exe printed), NAME.status (its

@@ -4,14 +4,13 @@ the one reader of their format, for judge_runs.py, kit_verdicts.sh, the stages
 and the CI's table (.ci/results_table.py).
 
     results.py RESULTS [--summary SUMMARY] [--counts=COUNTS] [--line=LINE]...
-               [--match=PATTERN]... [--absent=PATTERN]... [--show KEY]... [--failures]
+               [--match=PATTERN]... [--absent=PATTERN]... [--failures]
 
 holds a results.txt to ending with the line COUNTS, to having each LINE
 whole, a line matching each PATTERN (a Python regular expression, matched
 from the line's start) and none matching each --absent PATTERN, and SUMMARY,
 its summary.md, to being headed by the same counts; prints a line a problem,
-exits 1 on any. --show prints the head line of KEY ("release signature"), or
-that there is none; --failures prints its FAIL lines, in order.
+exits 1 on any. --failures prints its FAIL lines, in order.
 
 The head is a line a key: the kit's checksum, version, windows, ansi code
 page, code page manifest (when one stands beside check.exe), release
@@ -127,14 +126,11 @@ def main():
     parser.add_argument("--line", action="append", default=[])
     parser.add_argument("--match", action="append", default=[])
     parser.add_argument("--absent", action="append", default=[])
-    parser.add_argument("--show", action="append", default=[])
     parser.add_argument("--failures", action="store_true")
     args = parser.parse_args()
     found = read(args.results)
     summary = summary_heading(args.summary) if args.summary else False
     said = problems(found, summary, args.line, args.match, args.absent, args.counts)
-    for key in args.show if found is not None else ():
-        print(found.line(key) or f"no {key} line")
     for line in found.failures if args.failures and found is not None else ():
         print(line)
     for problem in said:

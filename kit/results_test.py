@@ -92,11 +92,6 @@ class ResultsCommandTest(unittest.TestCase):
             0, "FAIL cut: the game started with its parameters cut: 20 of 22 bytes came\n"
                "FAIL no-game: the release's exit code: expected 2, came 0\n"))
 
-    def test_show_prints_a_head_line_and_fails_nothing(self):
-        status, printed = self.run_results("--show", "release signature", "--show", "download mark")
-        self.assertEqual((status, printed),
-                         (0, "release signature not signed: no signature\nno download mark line\n"))
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -24,7 +24,13 @@ from results import shown
 SETTINGS = ("wine8", "wine10", "guest")
 # A run's fields as the runs file holds them, KEY=VALUE apart by tabs: the one
 # list of them, which kit_runs.sh reads by key ("kit_runs.sh --read RUNS"
-# shows what it read).
+# shows what it read). name; lane; locale, Wine's LC_ALL; code_page, check.exe's
+# --code-page; manifest, "yes" for the kit's code-pages/CODE_PAGE.manifest
+# beside check.exe; place, how the kit is started: "folder", by its own path
+# in a folder named folder, "drive", as L:\check.exe where folder is the
+# letter L, "network", as \\srv\share\FOLDER\check.exe; random, --random's N,
+# or "-" for the whole trial; cases, the only cases it runs, apart by commas,
+# or "-" for all; starts, --starts's N.
 FIELDS = ("name", "lane", "locale", "code_page", "manifest", "place", "folder", "random", "cases", "starts")
 
 

@@ -18,12 +18,14 @@ top=$(cd "$here/../.." && pwd)
 
 cases=()
 dist=dist
+usage="usage: x86_guest.sh [--dist DIR] [--case NAME]..."
 while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
   case $1 in
-    --case | --dist) [ $# -ge 2 ] || { echo "usage: x86_guest.sh [--dist DIR] [--case NAME]..." >&2; exit 2; } ;;
-    *) echo "usage: x86_guest.sh [--dist DIR] [--case NAME]..." >&2; exit 2 ;;
+    --dist) dist=$2 ;;
+    --case) cases+=("$1" "$2") ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
-  if [ "$1" = --dist ]; then dist=$2; else cases+=("$1" "$2"); fi
   shift 2
 done
 
