@@ -23,7 +23,7 @@
 // (alone, or beside the cases --case names).
 //
 // It first checks every file against SHA256SUMS and runs nothing if one
-// differs. Then it runs the cases one by one (run_case.h), each from a folder
+// differs. Then it runs the cases one by one (try_case.h), each from a folder
 // that holds a decoy hl.exe and with another decoy in a folder first on the
 // PATH, and skips those written for another ANSI code page.
 //
@@ -59,10 +59,10 @@
 #include "kit/files.h"
 #include "kit/path_root.h"
 #include "kit/report.h"
-#include "kit/run_case.h"
 #include "kit/signature.h"
 #include "kit/start_up.h"
 #include "kit/summary.h"
+#include "kit/try_case.h"
 #include "kit/unstarted.h"
 #include "kit/verbatim_start.h"
 #include "kit/windows_version.h"
@@ -276,11 +276,11 @@ int main(int argc, char** argv) {
       ++failed;
       continue;
     }
-    Outcome outcome = RunCase(c, &kit);
+    Outcome outcome = TryCase(c, &kit);
     if (outcome.lost != Lost::kNone) ++lost[outcome.lost];
     if (outcome.lost != Lost::kNone && runAgainAllowed && runAgain < kMostRunAgain) {
       ++runAgain;
-      Outcome second = RunCase(c, &kit);
+      Outcome second = TryCase(c, &kit);
       if (second.lost != Lost::kNone) ++lost[second.lost];
       if (second.problems.empty()) {
         report.Line("note: " + c.name +

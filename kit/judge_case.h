@@ -1,4 +1,4 @@
-// Judging what came of one case, apart from running it (run_case.h): plain
+// Judging what came of one case, apart from trying it (try_case.h): plain
 // values, so that every verdict is tested on any host against a record that
 // earns it.
 #pragma once

@@ -49,6 +49,9 @@ class Results:
         # \\?\ path, and the start-up figure; None when the run has none.
         self.question = next((line for line in lines if line.startswith(QUESTION)), None)
         self.figure = next((line for line in lines if line.startswith("figure start-up: ")), None)
+        # Why games never came, where the kit can tell (a zone question on a
+        # network path); None when it cannot.
+        self.reason = next((line for line in lines if line.startswith("likely reason: ")), None)
         counts = COUNTS.match(lines[-1]) if lines else None
         # None when the kit did not finish.
         self.counts = tuple(int(n) for n in counts.groups()) if counts else None

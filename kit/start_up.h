@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "kit/run_case.h"
+#include "kit/try_case.h"
 
 // The name that chooses it: check.exe --apart start-up.
 extern const char kStartUpName[];

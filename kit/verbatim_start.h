@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "kit/run_case.h"
+#include "kit/try_case.h"
 
 // The name that chooses it: check.exe --apart verbatim-start.
 extern const char kVerbatimStartName[];

@@ -1,4 +1,4 @@
-#include "kit/run_case.h"
+#include "kit/try_case.h"
 
 #include <windows.h>
 
@@ -68,7 +68,7 @@ void RemoveLeftovers(Kit* kit) {
   kit->leftovers.swap(left);
 }
 
-Outcome RunCase(const Case& c, Kit* kit) {
+Outcome TryCase(const Case& c, Kit* kit) {
   static int run = 0;
   ++run;
   Outcome outcome;

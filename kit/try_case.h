@@ -1,4 +1,4 @@
-// Running one case of the check kit, judged by judge_case.h: a scratch
+// Trying one case of the check kit, judged by judge_case.h: a scratch
 // game folder with a copy of the release (and of the stand-in game, unless the
 // case says otherwise), the release started with the case's exact command
 // line from another folder, and what the release and the game then did.
@@ -27,7 +27,7 @@ struct Kit {
   std::vector<std::wstring> leftovers;
 };
 
-Outcome RunCase(const Case& c, Kit* kit);
+Outcome TryCase(const Case& c, Kit* kit);
 
 // Removes the case folders that can be removed now, without waiting.
 void RemoveLeftovers(Kit* kit);
