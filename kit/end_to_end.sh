@@ -98,8 +98,8 @@ trap 'rm -rf "$work"' EXIT
 
 # Wine 8's runs name these sources' version; the other settings run a kit as
 # it shipped, and name the version it was made with.
-version=$("$top/tools/build-info.sh" --version)
-[ "$setting" = wine8 ] || version=$(tr -d '\r' <"$kit/VERSION")
+version=$(tr -d '\r' <"$kit/VERSION" 2>/dev/null)
+[ "$setting" != wine8 ] || version=$("$top/tools/build-info.sh" --version)
 
 # Assemble.
 if [ -n "$kit" ]; then
