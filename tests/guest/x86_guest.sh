@@ -35,7 +35,8 @@ logs=build/logs/x86-guest
 for file in "$dist/SHA256SUMS" "$dist/check/SHA256SUMS"; do
   [ -e "$file" ] || { echo "missing $file: run tools/build-release.sh first (for a signed copy, then tools/sign-release.sh or tests/sign/sign_test.sh --keep DIR)" >&2; exit 2; }
 done
-[ -e "$host_tests" ] ||
+# --case runs no host tests, and needs none.
+[ ${#cases[@]} != 0 ] || [ -e "$host_tests" ] ||
   { echo "missing $host_tests: build the x86 preset first: cmake --preset x86 && cmake --build --preset x86" >&2; exit 2; }
 # The kit must carry the very release that $dist/SHA256SUMS names: the signed
 # one where there is one.
