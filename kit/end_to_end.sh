@@ -45,6 +45,8 @@ random=()
 signature=''
 logs=''
 kit=''
+# The replay line names a kit that was named.
+replay_kit=''
 also=''
 usage="usage: end_to_end.sh [--setting wine8|wine10|guest] [--seed N] [--count N] [--random N] [--case NAME]... [--apart NAME]... [--launcher EXE | --kit DIR] [--expect-signature TEXT] [--also DIR] [--logs DIR]"
 while [ $# -gt 0 ]; do
@@ -54,7 +56,7 @@ while [ $# -gt 0 ]; do
     --launcher) launcher=$2 ;;
     --expect-signature) signature=$2 ;;
     --logs) logs=$2 ;;
-    --kit) kit=$2 ;;
+    --kit) kit=$2 replay_kit=" --kit $(printf %q "$2")" ;;
     --also) also=$2 ;;
     --random) random=(--random "$2") ;;
     --seed | --count) kit_options+=("$1" "$2") ;;
@@ -83,6 +85,9 @@ for file in "${needed[@]}"; do
 done
 
 started=$SECONDS
+# What this driver leaves there is this run's alone, however it ends.
+rm -rf "$logs"
+mkdir -p "$logs"
 if [ "$setting" = wine10 ]; then
   # The root is made once per machine; tools/wine10/run.sh sees the work
   # folder as /work, so it lies under the tree.
@@ -94,12 +99,22 @@ else
   [ "$setting" != guest ] || image=$("$top/tools/guest/image.sh") || exit 1
   work=$(mktemp -d "${TMPDIR:-/tmp}/tovaldrine-$setting.XXXXXX") || exit 1
 fi
-trap 'rm -rf "$work"' EXIT
+# A copy of what the runs left, for a failed run in CI to be read.
+# shellcheck disable=SC2317 # called by the EXIT trap
+keep_logs() {
+  cp -r "$work/out/." "$logs/" 2>/dev/null
+  [ "$setting" != guest ] || cp "$work/job.sh" "$work/job.log" "$work/console.log" "$logs/" 2>/dev/null
+  rm -rf "$work"
+}
+trap keep_logs EXIT
 
 # Wine 8's runs name these sources' version; the other settings run a kit as
 # it shipped, and name the version it was made with.
-version=$(tr -d '\r' <"$kit/VERSION" 2>/dev/null)
-[ "$setting" != wine8 ] || version=$("$top/tools/build-info.sh" --version)
+if [ "$setting" = wine8 ]; then
+  version=$("$top/tools/build-info.sh" --version)
+else
+  version=$(tr -d '\r' <"$kit/VERSION")
+fi
 
 # Assemble.
 if [ -n "$kit" ]; then
@@ -144,12 +159,7 @@ esac
 
 # Judge.
 python3 "$here/judge_runs.py" "$setting" "$work/out" --kit "$work/kit" "${random[@]}" --version "$version" \
-  ${signature:+--signature "$signature"} "${cases[@]}" --replay "kit/end_to_end.sh --setting $setting" || status=1
+  ${signature:+--signature "$signature"} "${cases[@]}" "${apart[@]}" --replay "kit/end_to_end.sh --setting $setting$replay_kit" || status=1
 
-# A copy of what the runs left, for a failed run in CI to be read.
-rm -rf "$logs"
-mkdir -p "$logs"
-cp -r "$work/out/." "$logs/" 2>/dev/null
-[ "$setting" != guest ] || cp "$work/job.sh" "$work/job.log" "$work/console.log" "$logs/" 2>/dev/null
 echo "the $setting runs took $((SECONDS - started)) s; their outputs are in $logs"
 exit $status

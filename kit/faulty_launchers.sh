@@ -46,13 +46,16 @@ fault() {
   local options=()
   for each in $cases; do options+=(--case "$each"); done
   TOVALDRINE_FAULT=$name "$WINE" "$kit/check.exe" --starts 0 "${options[@]}" </dev/null >"$wine_work/$name.out" 2>&1
-  local status=$? ok=true problem
+  local status=$? ok=true problem said
   [ "$status" = "$expected_status" ] || { echo "FAIL $name: the kit's exit code $status, expected $expected_status"; ok=false; }
-  # results.py, the one reader of results.txt: the counts, then its failures.
+  # results.py, the one reader of results.txt: the counts, then its failures;
+  # a reader that failed without a word fails the fault too.
+  said=$(python3 "$here/results.py" "$kit/results.txt" "--counts=$counts") ||
+    said=${said:-"results.py could not read results.txt"}
   while IFS= read -r problem; do
     echo "FAIL $name: $problem"
     ok=false
-  done < <(python3 "$here/results.py" "$kit/results.txt" "--counts=$counts")
+  done < <([ -z "$said" ] || printf '%s\n' "$said")
   mapfile -t came < <(python3 "$here/results.py" "$kit/results.txt" --failures)
   [ "${#came[@]}" = $# ] || { echo "FAIL $name: ${#came[@]} failures, expected $#"; ok=false; }
   local at=0

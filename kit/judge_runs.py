@@ -6,13 +6,14 @@ meant for, with the head lines its row asks for, and failed no case; and that
 summary.md beside its results.txt is headed by the same counts.
 
     judge_runs.py SETTING OUT --kit DIR --version TEXT [--signature TEXT] [--random N]
-             [--case NAME]... [--replay COMMAND]
+             [--case NAME]... [--apart NAME]... [--replay COMMAND]
 
 --kit: the kit the runs ran, whose cases.txt says how many cases each run
 must have run and skipped; --version: the version each results.txt must name;
 --signature: text its release signature line must hold ("unsigned", or the
 signer's name); --random: the cap runs.py was given; --case: the runs ran
-only the cases named, which may be none in a run's code page.
+only the cases named, which may be none in a run's code page; --apart: the
+runs took the question or the figure, and without --case ran no case.
 """
 
 import argparse
@@ -126,6 +127,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--random", type=int)
     parser.add_argument("--case", action="append", default=[])
+    parser.add_argument("--apart", action="append", default=[])
     parser.add_argument("--signature")
     parser.add_argument("--replay", default="kit/end_to_end.sh")
     args = parser.parse_args()
@@ -133,8 +135,10 @@ def main():
     runs = runs_of(args.setting)
     cases = kit_cases(args.kit)
     for run in runs:
-        counts = expected_counts(cases, run, args.random, args.case)
-        problems, notes = judge_run(args.out, run, args.version, args.signature, bool(args.case), counts)
+        # check.exe runs no case when --apart alone chooses what it runs.
+        counts = (0, 0) if args.apart and not args.case else expected_counts(cases, run, args.random, args.case)
+        problems, notes = judge_run(args.out, run, args.version, args.signature, bool(args.case or args.apart),
+                                    counts)
         failed |= bool(problems)
         for line in problems + notes:
             print(f"{run.name}: {line}")
@@ -143,10 +147,12 @@ def main():
             print(f"{run.name}: replay: {args.replay} --case {case}")
         seconds_path = os.path.join(args.out, f"{run.name}.seconds")
         took = f" in {read_text(seconds_path)} s" if os.path.exists(seconds_path) else ""
+        found = results.read(os.path.join(args.out, f"{run.name}-results.txt"))
+        signature = (found and found.line("release signature")) or "no release signature line"
         if not problems:
-            found = results.read(os.path.join(args.out, f"{run.name}-results.txt"))
-            signature = found.line("release signature") or "no release signature line"
             print(f"{run.name}: {found.counts[0]} cases passed, {found.counts[2]} skipped{took}; {signature}")
+        elif found is not None:
+            print(f"{run.name}: {signature}")
     print("the kit failed" if failed else "the kit passed in " + ", ".join(run.name for run in runs))
     return 1 if failed else 0
 

@@ -141,6 +141,9 @@ class JudgeTest(unittest.TestCase):
                 self.assertEqual(status, 1, printed)
                 self.assertIn(f"{name}: {failure}", printed)
                 self.assertIn(f"{name}: the kit's exit code was 1, expected 0", printed)
+                # What the failed run said of the release's signature, too.
+                self.assertIn(f"{name}: release signature not signed: no signature", printed)
+                self.assertIn(f"{name}: replay: kit/end_to_end.sh --case table-1", printed)
                 self.assertEqual(printed.splitlines()[-1], "the kit failed")
 
     def test_a_run_of_fewer_cases_than_the_kit_holds_fails(self):
@@ -159,6 +162,22 @@ class JudgeTest(unittest.TestCase):
                 self.assertEqual(status, 1, printed)
                 self.assertIn(f"{name}: the kit ended with \"{ran} passed, 0 failed, {skipped} skipped\": "
                               f"{problem}", printed)
+
+    def test_apart_alone_runs_no_case(self):
+        # The question alone: no case run, none skipped, in every run.
+        for run in self.runs:
+            lines = results_lines(run, 0, 0)
+            lines.insert(-1, "question \\\\?\\ start: started as \"x\": exit code 0; the game started")
+            self.write(run.name, [line for line in lines if not line.startswith("figure")])
+        status, printed = self.judge("--apart", "verbatim-start")
+        self.assertEqual(status, 0, printed)
+        # Without --apart the same runs ran too few cases; beside --case, too.
+        status, printed = self.judge()
+        self.assertEqual(status, 1, printed)
+        self.assertIn("cp1252: the kit ended with \"0 passed, 0 failed, 0 skipped\": expected cases passed", printed)
+        status, printed = self.judge("--apart", "verbatim-start", "--case", "table-1")
+        self.assertEqual(status, 1, printed)
+        self.assertIn("expected 1 cases run and 0 skipped", printed)
 
     def test_the_random_cap_counts(self):
         # With --random 5 each run that takes more of the trial takes 5 of

@@ -93,12 +93,14 @@ run_kit() {
 }
 
 # held KIT [RESULTS-OPTIONS...]: what the kit's results.txt and summary.md
-# lack of what the options expect (results.py, their one reader), a line each.
+# lack of what the options expect (results.py, their one reader), a line each;
+# a reader that failed without a word is a line too.
 held() {
-  local kit=$1
+  local kit=$1 said
   shift
-  python3 "$here/results.py" "$kit/results.txt" --summary "$kit/summary.md" "$@"
-  return 0
+  said=$(python3 "$here/results.py" "$kit/results.txt" --summary "$kit/summary.md" "$@") ||
+    said=${said:-"results.py could not read $kit/results.txt"}
+  [ -z "$said" ] || printf '%s\n' "$said"
 }
 
 prefix='-game tovaldrine '

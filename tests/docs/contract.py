@@ -7,7 +7,7 @@ platform/imports.txt.
 
 Written from them, between their marks:
   README.md               the exit-code table   <!-- exit-codes --> ... <!-- /exit-codes -->
-  kit/README.txt  the same, plain text  from its heading to the first blank line
+  kit/README.txt          the same, plain text  from its heading to the first blank line
                                                 (or past the note under the table)
   run.sh                  exit_meaning's cases  # exit-codes ... # /exit-codes
   docs/release.md         the imports           <!-- imports --> ... <!-- /imports -->
