@@ -135,8 +135,10 @@ def main():
     runs = runs_of(args.setting)
     cases = kit_cases(args.kit)
     for run in runs:
-        # check.exe runs no case when --apart alone chooses what it runs.
-        counts = (0, 0) if args.apart and not args.case else expected_counts(cases, run, args.random, args.case)
+        # check.exe runs no case when --apart alone chooses what it runs,
+        # but for the cases the run's own row names.
+        none = args.apart and not args.case and not run.cases
+        counts = (0, 0) if none else expected_counts(cases, run, args.random, args.case)
         problems, notes = judge_run(args.out, run, args.version, args.signature, bool(args.case or args.apart),
                                     counts)
         failed |= bool(problems)

@@ -164,9 +164,10 @@ class JudgeTest(unittest.TestCase):
                               f"{problem}", printed)
 
     def test_apart_alone_runs_no_case(self):
-        # The question alone: no case run, none skipped, in every run.
+        # The question alone: no case run, none skipped, but for the cases a
+        # row names itself.
         for run in self.runs:
-            lines = results_lines(run, 0, 0)
+            lines = results_lines(run, *(RIGHT_COUNTS[run.name] if run.cases else (0, 0)))
             lines.insert(-1, "question \\\\?\\ start: started as \"x\": exit code 0; the game started")
             self.write(run.name, [line for line in lines if not line.startswith("figure")])
         status, printed = self.judge("--apart", "verbatim-start")
@@ -178,6 +179,11 @@ class JudgeTest(unittest.TestCase):
         status, printed = self.judge("--apart", "verbatim-start", "--case", "table-1")
         self.assertEqual(status, 1, printed)
         self.assertIn("expected 1 cases run and 0 skipped", printed)
+        # A row's own cases still run beside the question.
+        self.write("manifest-cp932", results_lines(self.run_by_name("manifest-cp932"), 0, 0))
+        status, printed = self.judge("--apart", "verbatim-start")
+        self.assertEqual(status, 1, printed)
+        self.assertIn("manifest-cp932: the kit ended with \"0 passed, 0 failed, 0 skipped\": expected 2 cases run", printed)
 
     def test_the_random_cap_counts(self):
         # With --random 5 each run that takes more of the trial takes 5 of
