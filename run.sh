@@ -125,7 +125,7 @@ game="$PWD/build/sample/Tovaldrine Game"
 rm -rf "$game"
 mkdir -p "$game"
 cp dist/x64/tovaldrine.exe "$game/"
-cp build/release-x64/tests/wine/hl.exe "$game/"
+cp build/release-x64/kit/game/hl.exe "$game/"
 
 source tools/wine-env.sh
 wine_prefix "$PWD/build/wine-prefix"

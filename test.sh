@@ -46,12 +46,16 @@ stage sign "release" "release sign wine test" tests/sign/sign_test.sh --end-to-e
 preset x86 "" "release test"
 # The kit's random trial reads its expectation from the release's host build.
 preset x64 "release" "release wine test"
+# The release's own x86-64 kit, as it ships, under 64-bit Wine: in each kind of
+# code page by locale, from the root of a drive letter, and in each of its
+# eight code pages by manifest.
+stage wine8 "release" "release wine" kit/end_to_end.sh --setting wine8 --kit dist/check-x64 --expect-signature unsigned
 # The x86-64 twin's kit under Wine 10, in a Debian 13 root, from an ordinary
 # folder, a drive's root and a network folder, which Wine 8 cannot start from.
-stage wine10 "release" "release wine10" tests/wine10/tier.sh
+stage wine10 "release" "release wine10" kit/end_to_end.sh --setting wine10
 # The release itself, signed, under 32-bit Wine, in the emulated machine, with
 # the x86 preset's host tests.
-stage x86-guest "sign x86" "release guest" tests/guest/x86_tier.sh --dist build/sign-test/dist
+stage x86-guest "sign x86" "release guest" tests/guest/x86_guest.sh --dist build/sign-test/dist
 preset sanitize "" "release test"
 preset fuzz "" "release test"
 stage bench "" "release test" benchmark

@@ -26,8 +26,8 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "check"))
-import results  # noqa: E402  (tests/check/results.py, the one reader of results.txt)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit"))
+import results  # noqa: E402  (kit/results.py, the one reader of results.txt)
 
 # The folders in the order the workflow lists them; any other comes after.
 FOLDERS = ["local", "subst", "network"]
@@ -130,6 +130,15 @@ def fenced(lines):
     return [fence + "text"] + lines + [fence]
 
 
+def network_answer(found):
+    """What Windows did with a kit that finished on a network path."""
+    if found.reason:
+        return f"a question held the starts ({found.reason})"
+    if found.counts[1] == 0:
+        return f"no question: every game started ({found.lines[-1]})"
+    return f"no start held by a question, but cases failed ({found.lines[-1]}): below"
+
+
 def table(jobs):
     if not jobs:
         return ["## The check kit on Windows", "", "No Windows job left results."]
@@ -169,6 +178,14 @@ def table(jobs):
     if figures:
         out += ["", "The start-up figure (what the launcher adds: the difference of the medians):", ""]
         out += [f"- {cell(job.runner)}, {cell(job.column())}: {cell(job.found.figure)}" for job in figures]
+
+    # Whether a question of Windows' zone check held the starts on the
+    # network path.
+    network = [job for job in sorted(jobs, key=lambda job: (job.runner, column_order(job)))
+               if job.folder == "network" and job.found and job.found.counts]
+    if network:
+        out += ["", "What Windows did on the network path:", ""]
+        out += [f"- {cell(job.runner)}, {cell(job.column())}: {cell(network_answer(job.found))}" for job in network]
 
     for job in sorted(jobs, key=lambda job: (job.runner, column_order(job))):
         failures = job.failures()

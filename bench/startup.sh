@@ -23,7 +23,7 @@ wine_temporary_prefix
 work=$wine_work
 game=$work/game
 mkdir "$game"
-cp dist/x64/tovaldrine.exe build/release-x64/bench/floor.exe build/release-x64/tests/wine/hl.exe "$game/"
+cp dist/x64/tovaldrine.exe build/release-x64/bench/floor.exe build/release-x64/kit/game/hl.exe "$game/"
 # One wineserver for every run, so that a run times the start of a process and
 # not that of the server.
 "$WINESERVER" -p

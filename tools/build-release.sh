@@ -2,7 +2,7 @@
 # Builds the 32-bit release and its 64-bit twin into dist/, with their
 # checksums, what built them (dist/BUILDINFO), and the check kit around the
 # release in dist/check/ (and around the twin in dist/check-x64/, which the
-# tests run under 64-bit Wine). A dist/signed/ from an earlier signing stays only if
+# wine8 stage runs under 64-bit Wine). A dist/signed/ from an earlier signing stays only if
 # it is this release signed; else it is set aside in build/set-aside/. Needs
 # the cross toolchain, CMake and Python, and builds no test: the release
 # presets have build folders of their own (build/release-*), so a test build
@@ -34,16 +34,16 @@ tools/sign/rebuilt.sh dist build/set-aside || kept=$?
 cmake --preset release-host >/dev/null
 cmake --build --preset release-host --target expected_parameters
 # The kit around the release in dist/check/, and the same around the x86-64
-# twin in dist/check-x64/, which the x64 tests run under 64-bit Wine as it
-# stands here.
+# twin in dist/check-x64/, which the wine8 stage runs under 64-bit Wine as
+# it stands here.
 for arch in x86 x64; do
   cmake --build --preset "release-$arch" --target check stand_in_game
   out=$([ "$arch" = x86 ] && echo dist/check || echo dist/check-x64)
   # The kit carries the file that ships: the signed one, when it was kept.
   release=$arch/tovaldrine.exe
   [ "$arch:$kept" != x86:0 ] || release=signed/x86/tovaldrine.exe
-  python3 tests/check/make_kit.py --out "$out" \
+  python3 kit/make_kit.py --out "$out" \
     --release "dist/$release" --sums dist/SHA256SUMS --sums-name "$release" \
-    --check "build/release-$arch/tests/check/check.exe" --game "build/release-$arch/tests/wine/hl.exe" \
-    --expectation build/release-host/tests/wine/expectation/expected_parameters
+    --check "build/release-$arch/kit/check.exe" --game "build/release-$arch/kit/game/hl.exe" \
+    --expectation build/release-host/kit/expectation/expected_parameters
 done

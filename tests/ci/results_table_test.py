@@ -71,6 +71,28 @@ class ResultsTableTest(unittest.TestCase):
         self.assertIn("FAIL no-game: exit code 0, expected 2", lines)
         self.assertNotIn("note: something", out)
 
+    def test_what_windows_did_on_the_network_path(self):
+        reason = ("likely reason: the game never came in 3 cases, and the kit runs from a network path; "
+                  "a zone question may have held them")
+        out = self.table({
+            "results-windows-2022-network-plain": results("10.0"),
+            "results-windows-2025-network-plain": results(
+                "10.0", "FAIL no-game: exit code 0, expected 2", counts="399 passed, 1 failed, 40 skipped"),
+            "results-windows-2025-network-unzoned": results(
+                "10.0", "FAIL table-1: the game: expected started, came none within 10 s", reason,
+                counts="399 passed, 1 failed, 40 skipped"),
+            "results-windows-2025-local-plain": results("10.0", reason),
+            "results-windows-11-arm-network-plain": ["tovaldrine check kit 0123", "version v1.0.0"],
+        })
+        lines = out.splitlines()
+        said = lines[lines.index("What Windows did on the network path:") + 2:]
+        self.assertEqual(said[:4], [
+            "- windows-2022, network: no question: every game started (400 passed, 0 failed, 40 skipped)",
+            "- windows-2025, network: no start held by a question, but cases failed "
+            "(399 passed, 1 failed, 40 skipped): below",
+            f"- windows-2025, network, unzoned: a question held the starts ({reason})",
+            ""])
+
     def test_other_kits_get_columns_and_their_telling_line(self):
         out = self.table({
             "results-windows-2025-local-plain": results("10.0"),

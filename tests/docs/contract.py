@@ -7,7 +7,7 @@ platform/imports.txt.
 
 Written from them, between their marks:
   README.md               the exit-code table   <!-- exit-codes --> ... <!-- /exit-codes -->
-  tests/check/README.txt  the same, plain text  from its heading to the first blank line
+  kit/README.txt          the same, plain text  from its heading to the first blank line
                                                 (or past the note under the table)
   run.sh                  exit_meaning's cases  # exit-codes ... # /exit-codes
   docs/release.md         the imports           <!-- imports --> ... <!-- /imports -->
@@ -183,7 +183,7 @@ def written_parts(root):
     imports = imports_table((root / IMPORTS).read_text(encoding="utf-8"))
     return [
         ("README.md", "<!-- exit-codes -->", "<!-- /exit-codes -->", markdown_table(codes), HEADER),
-        ("tests/check/README.txt", TEXT_HEADING, None, text_table(codes)[1:], HEADER),
+        ("kit/README.txt", TEXT_HEADING, None, text_table(codes)[1:], HEADER),
         ("run.sh", "# exit-codes: base/exit_codes.h's table, written by tests/docs/contract.py --write",
          "# /exit-codes", shell_cases(codes), HEADER),
         ("docs/release.md", "<!-- imports -->", "<!-- /imports -->", imports, IMPORTS),

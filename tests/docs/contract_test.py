@@ -91,7 +91,7 @@ class ContractTest(unittest.TestCase):
             "platform/imports.txt": "# calls\nkernel32.dll ExitProcess\nKERNEL32.dll GetLastError\n"
                                     "shell32.dll ShellExecuteW\n",
             "README.md": README,
-            "tests/check/README.txt": README_TXT,
+            "kit/README.txt": README_TXT,
             "run.sh": RUN_SH,
             "docs/release.md": RELEASE_MD,
             "fuzz/fuzz_launcher.cpp": "constexpr unsigned kNoFolder = 3;  // kNoFolderExitCode\n"
@@ -111,7 +111,7 @@ class ContractTest(unittest.TestCase):
     def test_each_drifted_part_fails_and_is_rewritten(self):
         drifted = {
             "README.md": README.replace("| 3 |", "| 4 |"),
-            "tests/check/README.txt": README_TXT.replace("  other            Windows' reason\n", ""),
+            "kit/README.txt": README_TXT.replace("  other            Windows' reason\n", ""),
             "run.sh": RUN_SH.replace('[ "$code" -le 32 ]', '[ "$code" -le 31 ]'),
             "docs/release.md": RELEASE_MD.replace(", `GetLastError`", ""),
         }
@@ -123,7 +123,7 @@ class ContractTest(unittest.TestCase):
                 self.assertTrue(problems[0].startswith(name + ": differs from "), problems[0])
                 self.assertEqual(run(root, write=True), ([], [name]))
                 self.assertEqual(run(root), ([], []))
-                expected = {"README.md": README, "tests/check/README.txt": README_TXT,
+                expected = {"README.md": README, "kit/README.txt": README_TXT,
                             "run.sh": RUN_SH, "docs/release.md": RELEASE_MD}[name]
                 self.assertEqual((root / name).read_text(encoding="utf-8"), expected)
 
@@ -131,7 +131,7 @@ class ContractTest(unittest.TestCase):
         root = self.tree(**{"base/exit_codes.h": HEADER.replace("kNoFolderExitCode = 3", "kNoFolderExitCode = 4")})
         problems, _ = run(root)
         self.assertEqual([p.split(":")[0] for p in problems],
-                         ["README.md", "tests/check/README.txt", "run.sh", "fuzz/fuzz_launcher.cpp",
+                         ["README.md", "kit/README.txt", "run.sh", "fuzz/fuzz_launcher.cpp",
                           "base/exit_codes.h"])
         self.assertIn("kNoFolderExitCode is 3 there, 4 in base/exit_codes.h", problems[3])
         self.assertIn("names 4 ERROR_PATH_NOT_FOUND, which Windows gives as 3", problems[4])
@@ -178,16 +178,16 @@ class NoteTest(unittest.TestCase):
 
     def tree(self, **changes):
         return ContractTest.tree(self, **{"base/exit_codes.h": self.NOTE_HEADER, "README.md": self.NOTED_README,
-                                          "tests/check/README.txt": self.NOTED_TXT, **changes})
+                                          "kit/README.txt": self.NOTED_TXT, **changes})
 
     def test_noted_tree_passes(self):
         self.assertEqual(run(self.tree()), ([], []))
 
     def test_note_added_or_rewritten(self):
         cases = {
-            "missing from README.txt": ("tests/check/README.txt", README_TXT),
+            "missing from README.txt": ("kit/README.txt", README_TXT),
             "missing from README.md": ("README.md", README),
-            "changed in README.txt": ("tests/check/README.txt",
+            "changed in README.txt": ("kit/README.txt",
                                       self.NOTED_TXT.replace("nothing started.", "nothing\nstarted at all.")),
         }
         for case, (name, text) in cases.items():
@@ -195,7 +195,7 @@ class NoteTest(unittest.TestCase):
                 root = self.tree(**{name: text})
                 self.assertEqual(len(run(root)[0]), 1)
                 self.assertEqual(run(root, write=True), ([], [name]))
-                expected = {"README.md": self.NOTED_README, "tests/check/README.txt": self.NOTED_TXT}[name]
+                expected = {"README.md": self.NOTED_README, "kit/README.txt": self.NOTED_TXT}[name]
                 self.assertEqual((root / name).read_text(encoding="utf-8"), expected)
 
 

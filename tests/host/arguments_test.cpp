@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/expectation/reference_split.h"
 #include "launcher/launch.h"
 #include "platform/platform.h"
 #include "tests/support/stand_in_platform.h"
-#include "tests/wine/expectation/reference_split.h"
 
 namespace {
 

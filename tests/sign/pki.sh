@@ -112,8 +112,8 @@ make_pki() (
   set -e
   local tests; tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   cd "$1"
-  # The release signed here is kept as a run's artifact, which the x86 guest
-  # tier checks and a person may download for as long as the artifact lives
+  # The release signed here is kept as a run's artifact, which the x86-guest
+  # stage checks and a person may download for as long as the artifact lives
   # (90 days by default): the root and the signing certificate outlive that.
   openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 130 -subj "/CN=Throwaway Root" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"

@@ -10,7 +10,7 @@
 # dist/. With --end-to-end, the signed x86-64 twin then passes the check kit
 # under 64-bit Wine.
 #   [OSSLSIGNCODE=PROGRAM] tests/sign/sign_test.sh [--end-to-end] [--keep DIR]
-# --keep leaves the signed copy of dist/ in DIR, for the 32-bit tier to run.
+# --keep leaves the signed copy of dist/ in DIR, for the x86-guest stage to run.
 # Needs tools/build-release.sh first.
 set -uo pipefail
 [ "${1:-}" != --help ] || { sed -n '2,/^set -/{/^set -/d;s/^# \{0,1\}//;p}' "$0"; exit 0; }
@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -f "$top/dist/SHA256SUMS" ] || { echo "no dist/: run tools/build-release.sh first" >&2; exit 2; }
-# A failed run keeps nothing for the 32-bit tier to run.
+# A failed run keeps nothing for the x86-guest stage to run.
 [ -z "$keep" ] || rm -rf "$keep"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sign-test.XXXXXX") || exit 1
@@ -833,10 +833,8 @@ if $end_to_end; then
   "$sign" --pkcs12 "$pki/code.p12" --chain "$pki/root.pem" --password-env SIGNING_PASSWORD --x64 \
     --dist "$work/dist" >/dev/null || fail "signing for the Wine run failed"
   unset SIGNING_PASSWORD
-  # The kit's parts as the release's own build made them.
-  "$top/tests/check/end_to_end.sh" --launcher "$work/dist/signed/x64/tovaldrine.exe" \
-    --check "$top/build/release-x64/tests/check/check.exe" --game "$top/build/release-x64/tests/wine/hl.exe" \
-    --expectation "$top/build/release-host/tests/wine/expectation/expected_parameters" \
+  # The kit's other parts as the release's own build made them (the driver's default).
+  "$top/kit/end_to_end.sh" --launcher "$work/dist/signed/x64/tovaldrine.exe" \
     --expect-signature 'signed by "Throwaway Signer"' --logs "$top/build/logs/sign-end-to-end" ||
     fail "the signed x86-64 twin under 64-bit Wine"
 fi

@@ -725,7 +725,7 @@ class Signing:
         except OSError:
             pass
         log = os.path.join(self.work, "kit.log")
-        command = [PYTHON, os.path.join(TOP, "tests/check/make_kit.py"), "--out", os.path.join(self.work, "check")]
+        command = [PYTHON, os.path.join(TOP, "kit/make_kit.py"), "--out", os.path.join(self.work, "check")]
         if version:
             command += ["--version", version]
         command += ["--release", os.path.join(self.work, "signed/x86/tovaldrine.exe"),
@@ -783,8 +783,8 @@ class Signing:
 
 
 # The check kit's parts that the release's build made, under the top.
-KIT_PARTS = ("build/release-x86/tests/check/check.exe", "build/release-x86/tests/wine/hl.exe",
-             "build/release-host/tests/wine/expectation/expected_parameters")
+KIT_PARTS = ("build/release-x86/kit/check.exe", "build/release-x86/kit/game/hl.exe",
+             "build/release-host/kit/expectation/expected_parameters")
 
 
 def interrupted(number, _frame):
