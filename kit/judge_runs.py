@@ -71,17 +71,18 @@ def expected_counts(cases, run, random_cap, only):
 
 
 def judge_run(out, run, version, signature, only_some, counts=None):
-    """The problems and the notes of one run; no problems when it passed.
-    `counts`: the cases it must have run and skipped."""
+    """The problems and the notes of one run, no problems when it passed, and
+    its results as read (None when it left none). `counts`: the cases it must
+    have run and skipped."""
     status_path = os.path.join(out, f"{run.name}.status")
     if not os.path.exists(status_path):
-        return ["the kit never ran"], []
+        return ["the kit never ran"], [], None
     status = read_text(status_path)
     found = results.read(os.path.join(out, f"{run.name}-results.txt"))
     if found is None:
         printed_path = os.path.join(out, f"{run.name}.out")
         printed = read_text(printed_path) if os.path.exists(printed_path) else ""
-        return [f"the kit left no results.txt (exit code {status}); it printed:\n{printed}"], []
+        return [f"the kit left no results.txt (exit code {status}); it printed:\n{printed}"], [], None
     problems = list(found.failures)
     problems += results.problems(found, results.summary_heading(os.path.join(out, f"{run.name}-summary.md")))
     if found.not_given:
@@ -116,7 +117,7 @@ def judge_run(out, run, version, signature, only_some, counts=None):
         if value is None or not re.match(pattern, value):
             problems.append(f"results.txt's head: expected \"{key}\" matching {pattern}, came "
                             + ("none" if value is None else f"\"{key} {value}\""))
-    return problems, found.notes
+    return problems, found.notes, found
 
 
 def main():
@@ -139,8 +140,8 @@ def main():
         # but for the cases the run's own row names.
         none = args.apart and not args.case and not run.cases
         counts = (0, 0) if none else expected_counts(cases, run, args.random, args.case)
-        problems, notes = judge_run(args.out, run, args.version, args.signature, bool(args.case or args.apart),
-                                    counts)
+        problems, notes, found = judge_run(args.out, run, args.version, args.signature,
+                                           bool(args.case or args.apart), counts)
         failed |= bool(problems)
         for line in problems + notes:
             print(f"{run.name}: {line}")
@@ -149,7 +150,6 @@ def main():
             print(f"{run.name}: replay: {args.replay} --case {case}")
         seconds_path = os.path.join(args.out, f"{run.name}.seconds")
         took = f" in {read_text(seconds_path)} s" if os.path.exists(seconds_path) else ""
-        found = results.read(os.path.join(args.out, f"{run.name}-results.txt"))
         signature = (found and found.line("release signature")) or "no release signature line"
         if not problems:
             print(f"{run.name}: {found.counts[0]} cases passed, {found.counts[2]} skipped{took}; {signature}")
